@@ -1,0 +1,29 @@
+// The entry point and initialiser of the core module `vuzad_core`.
+#include "core/ohlcv_bar_py.hpp"
+#include "core/timeframe_py.hpp"
+#include "core/version.hpp"
+#include "py/module.hpp"
+
+namespace vuzad {
+
+namespace {
+
+std::string get_core_version() { return core_version; }
+
+// Registration order is the module's public order (`__all__`).
+void init_core_module(PyObject* m) {
+    py::add_class<PyTimeframe>(m);
+    py::add_class<PyOhlcvBar>(m);
+    py::add_function<"_get_core_version", &get_core_version>(m);
+}
+
+py::ModuleSpec core_module{
+    .def = {PyModuleDef_HEAD_INIT, "vuzad_core", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    .init = &init_core_module,
+};
+
+}  // namespace
+
+}  // namespace vuzad
+
+extern "C" PyMODINIT_FUNC PyInit_vuzad_core() { return vuzad::py::module_entry(vuzad::core_module); }

@@ -1,0 +1,171 @@
+#include "py/convert.hpp"
+
+#include <limits>
+
+#include "core/instant.hpp"
+
+namespace vuzad::py {
+
+std::uint64_t Convert<std::uint64_t>::from(PyObject* o) {
+    // The interpreter's integer conversion (`__index__`), then its unsigned
+    // range check, which raises OverflowError for negative values too.
+    Ref index = checked(PyNumber_Index(o));
+    const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw ErrorAlreadySet{};
+    return v;
+}
+
+std::int32_t Convert<std::int32_t>::from(PyObject* o) {
+    const std::int64_t v = from_py<std::int64_t>(o);
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+        raise_overflow_error("signed integer is greater than maximum or less than minimum of a 32-bit integer");
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+bool Convert<bool>::from_other(PyObject* o) {
+    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(o));
+    Ref module = checked(PyObject_GetAttrString(type, "__module__"));
+    Ref name = checked(PyObject_GetAttrString(type, "__name__"));
+    const bool numpy_bool = PyUnicode_Check(module.get()) && PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0 &&
+                            PyUnicode_Check(name.get()) &&
+                            (PyUnicode_CompareWithASCIIString(name.get(), "bool_") == 0 ||
+                             PyUnicode_CompareWithASCIIString(name.get(), "bool") == 0);
+    if (!numpy_bool) raise_cannot_convert(o, "bool");
+    if (!PyObject_HasAttrString(type, "__bool__")) {
+        raise_type_error("object of type '" + type_name_of(o) + "' does not define a '__bool__' conversion");
+    }
+    const int truth = PyObject_IsTrue(o);
+    if (truth < 0) throw ErrorAlreadySet{};
+    return truth != 0;
+}
+
+std::string Convert<std::string>::from(PyObject* o) {
+    if (!PyUnicode_Check(o)) raise_cannot_convert(o, "str");
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(o, &size);
+    if (data == nullptr) throw ErrorAlreadySet{};
+    return std::string(data, static_cast<std::size_t>(size));
+}
+
+Ref Convert<std::string>::to(const std::string& s) {
+    return checked(PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size())));
+}
+
+void raise_not_a_sequence(PyObject* o) {
+    if (PyUnicode_Check(o)) raise_type_error("a str cannot be converted to a sequence of values");
+    raise_cannot_convert(o, "Sequence");
+}
+
+Py_ssize_t sequence_length_hint(PyObject* o) {
+    if (PyList_Check(o)) return PyList_Size(o);
+    if (PyTuple_Check(o)) return PyTuple_Size(o);
+    if (PyUnicode_Check(o) || !PySequence_Check(o)) return 0;
+    const Py_ssize_t n = PyObject_Size(o);
+    if (n < 0) {
+        PyErr_Clear();
+        return 0;
+    }
+    return n;
+}
+
+// ---- date and time ----
+
+namespace {
+
+// The `datetime` module's objects, imported on the first conversion and kept
+// for the process. The interpreter lock serialises the one-time fill.
+struct DatetimeApi {
+    PyObject* datetime_type;
+    PyObject* timedelta_type;
+    PyObject* utc;
+    PyObject* epoch;       // 1970-01-01T00:00:00+00:00
+    PyObject* zero_delta;  // timedelta(0)
+    PyObject* name_tzinfo;
+    PyObject* name_utcoffset;
+    PyObject* name_days;
+    PyObject* name_seconds;
+    PyObject* name_microseconds;
+};
+
+const DatetimeApi& datetime_api() {
+    static const DatetimeApi* cell = nullptr;
+    if (cell != nullptr) return *cell;
+    Ref module = checked(PyImport_ImportModule("datetime"));
+    Ref datetime_type = checked(PyObject_GetAttrString(module.get(), "datetime"));
+    Ref timedelta_type = checked(PyObject_GetAttrString(module.get(), "timedelta"));
+    Ref timezone = checked(PyObject_GetAttrString(module.get(), "timezone"));
+    Ref utc = checked(PyObject_GetAttrString(timezone.get(), "utc"));
+    Ref epoch = checked(PyObject_CallFunction(datetime_type.get(), "iiiiiiiO", 1970, 1, 1, 0, 0, 0, 0, utc.get()));
+    Ref zero = checked(PyObject_CallFunction(timedelta_type.get(), "i", 0));
+    const auto intern = [](const char* s) { return checked(PyUnicode_InternFromString(s)).release(); };
+    if (cell == nullptr) {
+        // Kept for the life of the process, like the module itself.
+        cell = new DatetimeApi{datetime_type.release(), timedelta_type.release(), utc.release(),
+                               epoch.release(), zero.release(), intern("tzinfo"), intern("utcoffset"),
+                               intern("days"), intern("seconds"), intern("microseconds")};
+    }
+    return *cell;
+}
+
+std::int64_t int_attr(PyObject* o, PyObject* name) {
+    Ref v = checked(PyObject_GetAttr(o, name));
+    return from_py<std::int64_t>(v.get());
+}
+
+constexpr std::int64_t seconds_per_day = 86'400;
+
+}  // namespace
+
+Instant Convert<Instant>::from(PyObject* o) {
+    const DatetimeApi& api = datetime_api();
+    const int is_datetime = PyObject_IsInstance(o, api.datetime_type);
+    if (is_datetime < 0) throw ErrorAlreadySet{};
+    if (is_datetime == 0) raise_cannot_convert(o, "datetime");
+    Ref tz = checked(PyObject_GetAttr(o, api.name_tzinfo));
+    if (tz.get() == Py_None) raise_type_error("expected a datetime with non-None tzinfo");
+    if (tz.get() != api.utc) {
+        // Any zone whose offset is zero at this instant is UTC, whichever
+        // library made it (zoneinfo, pytz, pandas).
+        Ref offset = checked(PyObject_CallMethodObjArgs(o, api.name_utcoffset, nullptr));
+        const int zero = PyObject_RichCompareBool(offset.get(), api.zero_delta, Py_EQ);
+        if (zero < 0) throw ErrorAlreadySet{};
+        if (zero == 0) raise_value_error("expected datetime.timezone.utc");
+    }
+    Ref delta = checked(PyNumber_Subtract(o, api.epoch));
+    const std::int64_t days = int_attr(delta.get(), api.name_days);
+    const std::int64_t secs = int_attr(delta.get(), api.name_seconds);
+    const std::int64_t micros = int_attr(delta.get(), api.name_microseconds);
+    return Instant{days * seconds_per_day + secs, static_cast<std::uint32_t>(micros * 1000)};
+}
+
+Ref Convert<Instant>::to(Instant t) {
+    const DatetimeApi& api = datetime_api();
+    const CivilTime c = civil_from_instant(t);
+    if (c.year < 1 || c.year > 9999) raise_value_error("invalid or out-of-range date");
+    return checked(PyObject_CallFunction(api.datetime_type, "iiiiiiiO", static_cast<int>(c.year),
+                                         static_cast<int>(c.month), static_cast<int>(c.day),
+                                         static_cast<int>(c.hour), static_cast<int>(c.minute),
+                                         static_cast<int>(c.second), static_cast<int>(c.nanos / 1000), api.utc));
+}
+
+Duration Convert<Duration>::from(PyObject* o) {
+    const DatetimeApi& api = datetime_api();
+    const int is_delta = PyObject_IsInstance(o, api.timedelta_type);
+    if (is_delta < 0) throw ErrorAlreadySet{};
+    if (is_delta == 0) raise_cannot_convert(o, "timedelta");
+    const std::int64_t days = int_attr(o, api.name_days);
+    const std::int64_t secs = int_attr(o, api.name_seconds);
+    const std::int64_t micros = int_attr(o, api.name_microseconds);
+    return Duration{days * seconds_per_day + secs, static_cast<std::uint32_t>(micros * 1000)};
+}
+
+Ref Convert<Duration>::to(Duration d) {
+    const DatetimeApi& api = datetime_api();
+    const std::int64_t days = floor_div(d.secs, seconds_per_day);
+    const std::int64_t secs = d.secs - days * seconds_per_day;
+    return checked(PyObject_CallFunction(api.timedelta_type, "LLL", static_cast<long long>(days),
+                                         static_cast<long long>(secs), static_cast<long long>(d.nanos / 1000)));
+}
+
+}  // namespace vuzad::py

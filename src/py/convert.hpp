@@ -1,0 +1,193 @@
+#pragma once
+// Conversions between Python objects and native values: `from_py<T>` and `to_py`.
+// Conversion failures raise TypeError (or the interpreter's own error); the
+// argument wrappers add the "argument '<name>': " prefix.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "core/instant.hpp"
+#include "py/error.hpp"
+
+namespace vuzad::py {
+
+template <class T, class = void>
+struct Convert;  // specialised per native type
+
+template <class T>
+T from_py(PyObject* o) {
+    return Convert<T>::from(o);
+}
+
+template <class T>
+Ref to_py(T&& v) {
+    return Convert<std::remove_cvref_t<T>>::to(std::forward<T>(v));
+}
+
+// A borrowed Python object passed through untouched.
+struct Obj {
+    PyObject* ptr;
+};
+
+// A Python value returned as it is (a new reference the callee built).
+template <>
+struct Convert<Ref> {
+    static Ref from(PyObject* o) { return Ref::borrow(o); }
+    static Ref to(Ref r) { return r; }
+};
+
+template <>
+struct Convert<Obj> {
+    static Obj from(PyObject* o) { return Obj{o}; }
+};
+
+template <>
+struct Convert<double> {
+    // Any object the interpreter turns into a float (`__float__`, `__index__`).
+    static double from(PyObject* o) {
+        if (PyFloat_Check(o)) return PyFloat_AsDouble(o);
+        const double v = PyFloat_AsDouble(o);
+        if (v == -1.0 && PyErr_Occurred()) throw ErrorAlreadySet{};
+        return v;
+    }
+    static Ref to(double v) { return checked(PyFloat_FromDouble(v)); }
+};
+
+template <>
+struct Convert<std::int64_t> {
+    static std::int64_t from(PyObject* o) {
+        const long long v = PyLong_AsLongLong(o);
+        if (v == -1 && PyErr_Occurred()) throw ErrorAlreadySet{};
+        return v;
+    }
+    static Ref to(std::int64_t v) { return checked(PyLong_FromLongLong(v)); }
+};
+
+template <>
+struct Convert<std::uint64_t> {
+    static std::uint64_t from(PyObject* o);
+    static Ref to(std::uint64_t v) { return checked(PyLong_FromUnsignedLongLong(v)); }
+};
+
+template <>
+struct Convert<std::int32_t> {
+    static std::int32_t from(PyObject* o);
+    static Ref to(std::int32_t v) { return checked(PyLong_FromLong(v)); }
+};
+
+template <>
+struct Convert<bool> {
+    // A bool, or numpy's boolean scalar through its `__bool__`.
+    static bool from(PyObject* o) {
+        if (o == Py_True) return true;
+        if (o == Py_False) return false;
+        return from_other(o);
+    }
+    static bool from_other(PyObject* o);
+    static Ref to(bool v) { return Ref::borrow(v ? Py_True : Py_False); }
+};
+
+template <>
+struct Convert<std::string> {
+    static std::string from(PyObject* o);
+    static Ref to(const std::string& s);
+};
+
+template <class T>
+struct Convert<std::optional<T>> {
+    static std::optional<T> from(PyObject* o) {
+        if (o == Py_None) return std::nullopt;
+        return from_py<T>(o);
+    }
+    static Ref to(const std::optional<T>& v) { return v ? to_py(*v) : Ref::borrow(Py_None); }
+    static Ref to(std::optional<T>&& v) { return v ? to_py(std::move(*v)) : Ref::borrow(Py_None); }
+};
+
+// Applies `f` to each element of a sequence (a str is refused), in order.
+// Returns the length hint for reserving.
+Py_ssize_t sequence_length_hint(PyObject* o);
+template <class F>
+void for_each_item(PyObject* o, F&& f);
+
+template <class T>
+struct Convert<std::vector<T>> {
+    static std::vector<T> from(PyObject* o) {
+        std::vector<T> out;
+        out.reserve(static_cast<std::size_t>(sequence_length_hint(o)));
+        for_each_item(o, [&](PyObject* item) { out.push_back(from_py<T>(item)); });
+        return out;
+    }
+    static Ref to(const std::vector<T>& v) {
+        Ref list = checked(PyList_New(static_cast<Py_ssize_t>(v.size())));
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), to_py(v[i]).release());
+        }
+        return list;
+    }
+};
+
+template <class... T>
+struct Convert<std::tuple<T...>> {
+    static Ref to(const std::tuple<T...>& t) {
+        Ref tuple = checked(PyTuple_New(sizeof...(T)));
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (PyTuple_SetItem(tuple.get(), I, to_py(std::get<I>(t)).release()), ...);
+        }(std::index_sequence_for<T...>{});
+        return tuple;
+    }
+};
+
+// Timezone-aware datetimes in UTC, and timedeltas.
+template <>
+struct Convert<Instant> {
+    static Instant from(PyObject* o);
+    static Ref to(Instant t);
+};
+
+template <>
+struct Convert<Duration> {
+    static Duration from(PyObject* o);
+    static Ref to(Duration d);
+};
+
+struct None {};
+template <>
+struct Convert<None> {
+    static Ref to(None) { return Ref::borrow(Py_None); }
+};
+
+// ---- implementation of the sequence walk ----
+
+[[noreturn]] void raise_not_a_sequence(PyObject* o);
+
+template <class F>
+void for_each_item(PyObject* o, F&& f) {
+    if (PyList_Check(o)) {
+        // Elements are taken one at a time: a conversion may run Python code
+        // that changes the list, so the size is re-read at every step.
+        for (Py_ssize_t i = 0; i < PyList_Size(o); ++i) {
+            Ref item = Ref::borrow(PyList_GetItem(o, i));
+            f(item.get());
+        }
+        return;
+    }
+    if (PyTuple_Check(o)) {
+        const Py_ssize_t n = PyTuple_Size(o);
+        for (Py_ssize_t i = 0; i < n; ++i) f(PyTuple_GetItem(o, i));
+        return;
+    }
+    if (PyUnicode_Check(o) || !PySequence_Check(o)) raise_not_a_sequence(o);
+    // Iteration, not indexing: it is positional for every sequence (a pandas
+    // Series indexes by label) and fast for array-backed ones.
+    Ref it = checked(PyObject_GetIter(o));
+    while (PyObject* raw = PyIter_Next(it.get())) {
+        Ref item = Ref::steal(raw);
+        f(item.get());
+    }
+    if (PyErr_Occurred()) throw ErrorAlreadySet{};
+}
+
+}  // namespace vuzad::py
