@@ -1,0 +1,32 @@
+#pragma once
+// The bar context every generated object embeds, refreshed once per evaluation.
+#include <cstdint>
+
+#include "core/ctx.hpp"
+#include "runtime/series.hpp"
+
+namespace vuzad::rt {
+
+// The bar under the cursor at the start of an evaluation, read once.
+struct BarRef {
+    OhlcvBar bar;
+    std::uint64_t index;  // the cursor's bar_index
+    std::uint64_t count;  // the store's bar count at that moment
+};
+
+class ScriptCtx {
+public:
+    explicit ScriptCtx(CtxCell ctx);
+
+    // Reads the bar at the cursor's index under a shared borrow of the cell;
+    // an internal fault when the store has no bar there. Nothing changes.
+    BarRef read_bar() const;
+    // Appends one element to each of the thirteen series from `bar`.
+    void advance_bar(const BarRef& bar);
+
+    FloatSeries open, high, low, close, volume, hl2, hlc3, hlcc4, ohlc4;
+    IntSeries bar_index, last_bar_index, time, time_close;
+    CtxCell ctx;
+};
+
+}  // namespace vuzad::rt
