@@ -50,7 +50,7 @@ bool clip(double& x0, double& y0, double& x1, double& y1, double x_limit, double
     auto outside = [&](double x, double y) {
         return (x < 0.0 ? left : x > x_limit ? right : 0u) | (y < 0.0 ? above : y > y_limit ? below : 0u);
     };
-    for (int round = 0; round < 8; ++round) {
+    for (int pass = 0; pass < 8; ++pass) {
         const unsigned code0 = outside(x0, y0);
         const unsigned code1 = outside(x1, y1);
         if ((code0 | code1) == 0) return true;

@@ -224,10 +224,10 @@ std::string render(const Table& table, bool styled) {
 
     const Borders borders = parse_borders(table.borders);
     if (table.full_width) {
+        auto drawn = [&](border::Position p) -> std::size_t { return borders[p].empty() ? 0 : 1; };
         // Each column has a blank of padding on either side.
-        std::size_t frame = 2 * columns + (columns - 1) * (borders[border::vertical].empty() ? 0 : 1);
-        for (border::Position edge : {border::left, border::right})
-            frame += borders[edge].empty() ? 0 : 1;
+        const std::size_t frame = 2 * columns + drawn(border::left) + drawn(border::right) +
+                                  (columns - 1) * drawn(border::vertical);
         widths = fit_widths(std::move(widths), *table.full_width - std::min(*table.full_width, frame));
         for (std::vector<Lines>& row_lines : grid_lines) {
             for (std::size_t column = 0; column < columns; ++column) {

@@ -33,12 +33,12 @@ struct Cell {
 
 struct Table {
     std::string borders{ascii_borders};
-    std::vector<Cell> header;  // empty: no header row
-    std::vector<std::vector<Cell>> rows;
+    std::vector<Cell> header{};  // empty: no header row
+    std::vector<std::vector<Cell>> rows{};
     // The total width to stretch the table to, spreading the room over the
     // columns, or wrapping cell text when the content is wider; without it each
     // column is as wide as its content.
-    std::optional<std::size_t> full_width;
+    std::optional<std::size_t> full_width{};
 };
 
 // The table's lines joined by "\n", without a final line break; styles are

@@ -44,8 +44,8 @@ using CtxCell = Cell<Ctx>;
 // not move.
 std::optional<std::uint64_t> ctx_next(const CtxCell& cell);
 
-// Moves the cursor to a target, capped at the last bar; never sets
-// `is_initialized`.
+// Moves the cursor to a target, capped at the last bar (bar 0 on an empty
+// store); never sets `is_initialized`.
 void ctx_skip(const CtxCell& cell, const CtxSkip& skip);
 
 // A new cursor on `store` (with a second handle for its reader).

@@ -1,6 +1,7 @@
 #pragma once
 // The bar store: an `Ohlcv` value behind a reader/writer lock, shared through
 // counted `ArcOhlcv` handles, and the read interface `OhlcvReader`.
+#include <any>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,18 +20,30 @@ struct Ohlcv {
     Timeframe timeframe;         // Unknown by default
 };
 
+using TimeColumn = std::vector<std::optional<Instant>>;
+using PriceColumn = std::vector<double>;
+
 // The read interface of a bar store. Every operation takes the store's lock
-// shared for its own duration and returns copies.
+// shared for its own duration and returns copies. The dict form of the
+// columns needs the interpreter and so lives with the Python face
+// (`ohlcv_to_dict`), not here.
 class OhlcvReader {
 public:
     virtual ~OhlcvReader() = default;
     virtual std::string debug_text() const = 0;
     virtual std::uint64_t len() const = 0;
     virtual std::optional<OhlcvBar> bar(std::uint64_t index) const = 0;
+    // A negative index counts from the end; absent when still out of range.
     virtual std::optional<OhlcvBar> at(std::int32_t index) const = 0;
+    // Bars [start, end); start > end or end > count is a fault.
     virtual std::vector<OhlcvBar> slice(std::uint64_t start, std::uint64_t end) const = 0;
     virtual std::vector<OhlcvBar> bars() const = 0;
+    // The handle itself, moved into a box of its own.
+    virtual std::unique_ptr<OhlcvReader> into_box() && = 0;
+    // A new reader on the same store.
     virtual std::unique_ptr<OhlcvReader> clone_box() const = 0;
+    // A pointer to the concrete reader, for a dynamic type query.
+    virtual std::any as_any() const = 0;
     virtual std::vector<std::optional<Instant>> open_time() const = 0;
     virtual std::vector<std::optional<Instant>> close_time() const = 0;
     virtual std::vector<double> open() const = 0;
@@ -38,7 +51,10 @@ public:
     virtual std::vector<double> low() const = 0;
     virtual std::vector<double> close() const = 0;
     virtual std::vector<double> volume() const = 0;
+    // The problem lines of the store; absent when nothing was found.
     virtual std::optional<std::vector<std::string>> sanity_check() const = 0;
+    // The first bar, in stored order, whose open time is equal to / not
+    // earlier than `t`; bars without an open time never match.
     virtual std::optional<std::uint64_t> bar_index_by_open_time_eq(Instant t) const = 0;
     virtual std::optional<std::uint64_t> bar_index_by_open_time_geq(Instant t) const = 0;
 };
@@ -70,8 +86,9 @@ public:
     bool same_store(const ArcOhlcv& other) const noexcept { return inner_ == other.inner_; }
     void set_timeframe(Timeframe tf) const;
     Timeframe timeframe() const;
-    // Bars [start, end); start > end or end > count is a fault.
-    std::vector<OhlcvBar> copy_range(std::uint64_t start, std::uint64_t end) const;
+    // Every step-th bar of [start, end) under one shared hold; start > end,
+    // end > count or a zero step is a fault.
+    std::vector<OhlcvBar> copy_range(std::uint64_t start, std::uint64_t end, std::uint64_t step = 1) const;
 
     std::string debug_text() const override;
     std::uint64_t len() const override;
@@ -79,7 +96,9 @@ public:
     std::optional<OhlcvBar> at(std::int32_t index) const override;
     std::vector<OhlcvBar> slice(std::uint64_t start, std::uint64_t end) const override;
     std::vector<OhlcvBar> bars() const override;
+    std::unique_ptr<OhlcvReader> into_box() && override;
     std::unique_ptr<OhlcvReader> clone_box() const override;
+    std::any as_any() const override;
     std::vector<std::optional<Instant>> open_time() const override;
     std::vector<std::optional<Instant>> close_time() const override;
     std::vector<double> open() const override;
@@ -95,5 +114,19 @@ private:
     explicit ArcOhlcv(std::shared_ptr<Store> inner) : inner_(std::move(inner)) {}
     std::shared_ptr<Store> inner_;
 };
+
+// Bars from seven optional columns. The length is that of the first present
+// column (none: no bars); every other present column must have that length,
+// else a fault names the first that differs. An absent price column gives
+// NaN, an absent time column no instant.
+std::vector<OhlcvBar> zip_ohlcv_bars(const std::optional<TimeColumn>& open_time,
+                                     const std::optional<TimeColumn>& close_time,
+                                     const std::optional<PriceColumn>& open, const std::optional<PriceColumn>& high,
+                                     const std::optional<PriceColumn>& low, const std::optional<PriceColumn>& close,
+                                     const std::optional<PriceColumn>& volume);
+
+// The problem lines of a sequence of bars, in the order they are reported;
+// empty when nothing was found.
+std::vector<std::string> bar_problems(const std::vector<OhlcvBar>& bars);
 
 }  // namespace vuzad

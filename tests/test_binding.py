@@ -1,0 +1,157 @@
+"""Rules of the binding layer and the two modules, each checked once through
+whichever class shows it best."""
+import importlib
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import vuzad_core
+import _lib
+from vuzad_core import OhlcvBar, Timeframe
+from conftest import internal_fault
+
+CORE_TABLE = [
+    "Timeframe", "Sym", "SymKind", "Ohlcv", "Ctx", "Trade", "TradeEvent", "TradeDirection", "Backtest", "Signal",
+    "OhlcvBar", "CtxSkip", "_get_core_version", "expectancy", "expectancy_score", "pnl", "profit_factor",
+    "long_net_profit_ratio", "win_rate", "avg_trade", "avg_winning_trade", "avg_losing_trade",
+    "avg_win_loss_ratio", "sharpe_ratio", "sortino_ratio", "omega_ratio", "net_profit_pct", "gross_profit_pct",
+    "gross_loss_pct", "long_net_profit_pct", "short_net_profit_pct", "accuracy", "precision", "recall", "f1",
+]
+
+
+def test_core_all_follows_the_registration_table():
+    names = vuzad_core.__all__
+    assert names == [n for n in CORE_TABLE if n in names]
+    for n in names:
+        assert getattr(vuzad_core, n) is not None
+    assert {"Timeframe", "OhlcvBar", "_get_core_version"} <= set(names)
+
+
+def test_module_objects():
+    assert vuzad_core.__doc__ == "" and _lib.__doc__ == ""
+    assert vuzad_core._get_core_version() == "0.2.0" == _lib.get_core_version()
+    assert vuzad_core._get_core_version.__module__ == "vuzad_core"
+    assert _lib.get_core_version.__module__ == "_lib"
+    assert vuzad_core._get_core_version.__text_signature__ == "()"
+    with pytest.raises(TypeError):
+        vuzad_core._get_core_version(1)
+    assert _lib.__all__[0] == "get_core_version"
+
+
+def test_one_library_file_serves_both_modules():
+    assert vuzad_core.__spec__.origin == _lib.__spec__.origin
+    assert vuzad_core.__file__.endswith(".abi3.so")
+
+
+def test_modules_are_created_once():
+    assert importlib.import_module("vuzad_core") is vuzad_core
+    saved = sys.modules.pop("vuzad_core")
+    try:
+        again = importlib.import_module("vuzad_core")
+        assert again is saved
+        assert again.Timeframe is saved.Timeframe
+    finally:
+        sys.modules["vuzad_core"] = saved
+
+
+def test_subinterpreter_import_is_refused():
+    code = textwrap.dedent(
+        """
+        import vuzad_core, _testcapi
+        r = _testcapi.run_in_subinterp("import vuzad_core")
+        print("result", r)
+        """
+    )
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert "result -1" in out.stdout
+    assert "ImportError" in out.stderr and "subinterpreters" in out.stderr
+
+
+def test_class_objects():
+    for cls in (Timeframe, OhlcvBar):
+        assert cls.__module__ == "builtins"
+        assert cls.__qualname__ == cls.__name__
+        with pytest.raises(TypeError):
+            type("Sub", (cls,), {})
+    assert Timeframe.__doc__ is None
+    assert OhlcvBar.__doc__ == ""
+    assert OhlcvBar.__text_signature__ == (
+        "(open_time=None, close_time=None, open=None, high=None, low=None, close=None, volume=None)")
+    bar = OhlcvBar()
+    assert not hasattr(bar, "__dict__")
+    with pytest.raises(AttributeError):
+        bar.extra = 1
+    with pytest.raises(TypeError):
+        Timeframe.extra = 1
+    with pytest.raises(TypeError, match="^No constructor defined for Timeframe$"):
+        Timeframe()
+
+
+def test_method_docs_are_text_signatures_only():
+    assert OhlcvBar.merge.__text_signature__ == "($self, other)"
+    assert OhlcvBar.to_dict.__text_signature__ == "($self)"
+    assert OhlcvBar.from_dict.__text_signature__ == "(obj)"
+    assert Timeframe.from_str.__text_signature__ == "(timeframe)"
+    assert Timeframe.Unknown.__text_signature__ == "()"
+    assert OhlcvBar.merge.__doc__ is None  # nothing after the signature
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda: OhlcvBar(1, 2, 3, 4, 5, 6, 7, 8),
+         "OhlcvBar.__new__() takes from 0 to 7 positional arguments but 8 were given"),
+        (lambda: Timeframe.Days(1, 2), "Timeframe.Days() takes 1 positional arguments but 2 were given"),
+        (lambda: OhlcvBar(None, open_time=None), "OhlcvBar.__new__() got multiple values for argument 'open_time'"),
+        (lambda: OhlcvBar(opn=1), "OhlcvBar.__new__() got an unexpected keyword argument 'opn'"),
+        (lambda: Timeframe.Days(), "Timeframe.Days() missing 1 required positional argument: 'value'"),
+        (lambda: OhlcvBar().merge(), "OhlcvBar.merge() missing 1 required positional argument: 'other'"),
+        (lambda: OhlcvBar().merge(other=OhlcvBar(), x=1), "OhlcvBar.merge() got an unexpected keyword argument 'x'"),
+    ],
+)
+def test_argument_binding_texts(call, message):
+    with pytest.raises(TypeError) as info:
+        call()
+    assert str(info.value) == message
+
+
+def test_keywords_match_by_value_too():
+    name = "".join(["val", "ue"])  # not the interned object
+    assert Timeframe.Days(**{name: 3}).days == 3
+
+
+def test_conversion_errors_name_the_argument():
+    with pytest.raises(TypeError) as info:
+        OhlcvBar(high="x")
+    assert str(info.value).startswith("argument 'high': ")
+    assert isinstance(info.value.__cause__, TypeError)
+    assert str(info.value) == "argument 'high': " + str(info.value.__cause__)
+    with pytest.raises(TypeError, match=r"^argument 'timeframe': 'bytes' object cannot be converted to 'str'$"):
+        Timeframe.from_str(b"1h")
+
+
+def test_float_and_integer_conversions():
+    class Floaty:
+        def __float__(self):
+            return 2.5
+
+    class Indexy:
+        def __index__(self):
+            return 4
+
+    assert OhlcvBar(open=Floaty()).open == 2.5
+    assert OhlcvBar(open=Indexy()).open == 4.0
+    assert Timeframe.Days(Indexy()).days == 4
+    with pytest.raises(OverflowError):
+        Timeframe.Days(-5)
+
+
+def test_internal_fault_is_reported(capfd):
+    with internal_fault() as info:
+        Timeframe.Seconds(10**16).duration
+    err = capfd.readouterr().err
+    assert "'MainThread'" in err and "timeframe.cpp" in err and str(info.value) in err
+    # The interpreter and every object stay usable.
+    assert Timeframe.Seconds(10).duration.total_seconds() == 10
