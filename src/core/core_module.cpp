@@ -1,6 +1,13 @@
 // The entry point and initialiser of the core module `vuzad_core`.
+#include "core/backtest_py.hpp"
+#include "core/ctx_py.hpp"
+#include "core/ctx_skip_py.hpp"
+#include "core/metrics_py.hpp"
 #include "core/ohlcv_bar_py.hpp"
+#include "core/ohlcv_py.hpp"
+#include "core/sym_py.hpp"
 #include "core/timeframe_py.hpp"
+#include "core/trade_py.hpp"
 #include "core/version.hpp"
 #include "py/module.hpp"
 
@@ -13,8 +20,19 @@ std::string get_core_version() { return core_version; }
 // Registration order is the module's public order (`__all__`).
 void init_core_module(PyObject* m) {
     py::add_class<PyTimeframe>(m);
+    py::add_class<PySym>(m);
+    py::add_class<PySymKind>(m);
+    py::add_class<PyOhlcv>(m);
+    py::add_class<PyCtx>(m);
+    py::add_class<PyTrade>(m);
+    py::add_class<PyTradeEvent>(m);
+    py::add_class<PyTradeDirection>(m);
+    py::add_class<PyBacktest>(m);
+    py::add_class<PySignal>(m);
     py::add_class<PyOhlcvBar>(m);
+    py::add_class<PyCtxSkip>(m);
     py::add_function<"_get_core_version", &get_core_version>(m);
+    add_metric_functions(m);
 }
 
 py::ModuleSpec core_module{

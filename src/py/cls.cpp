@@ -1,5 +1,7 @@
 #include "py/cls.hpp"
 
+#include <deque>
+
 namespace vuzad::py::detail {
 
 namespace {
@@ -21,13 +23,16 @@ PyObject* no_ctor_new(PyTypeObject* type, PyObject*, PyObject*) noexcept {
 
 }  // namespace
 
-PyObject* build_type(const char* name, std::size_t basic_size, std::vector<Member> members, destructor dealloc) {
+void build_type(const char* name, std::size_t basic_size, std::vector<Member> members, destructor dealloc,
+                PyObject*& cell) {
     // Tables handed to the interpreter must outlive the type: they are kept
     // for the process, as the type object is.
     auto* methods = new std::vector<PyMethodDef>();
     auto* getsets = new std::vector<PyGetSetDef>();
     auto* slots = new std::vector<PyType_Slot>();
-    auto* strings = new std::vector<std::string>();
+    // A deque: adding the type name must not move the doc text whose pointer
+    // the slots already hold (a short text lives inside the string object).
+    auto* strings = new std::deque<std::string>();
     std::vector<const Member*> class_attrs;
     void* tp_new = reinterpret_cast<void*>(&no_ctor_new);
     for (const Member& m : members) {
@@ -66,11 +71,19 @@ PyObject* build_type(const char* name, std::size_t basic_size, std::vector<Membe
     if (class_attrs.empty()) flags |= Py_TPFLAGS_IMMUTABLETYPE;
     auto* spec = new PyType_Spec{strings->back().c_str(), static_cast<int>(basic_size), 0, flags, slots->data()};
     Ref type = checked(PyType_FromSpec(spec));
-    for (const Member* m : class_attrs) {
-        Ref value = m->make();
-        if (PyObject_SetAttrString(type.get(), m->name, value.get()) < 0) throw ErrorAlreadySet{};
+    // The cell holds the type before the class attributes are made: they may
+    // be instances of this very class. A failure empties it again.
+    cell = type.get();
+    try {
+        for (const Member* m : class_attrs) {
+            Ref value = m->make();
+            if (PyObject_SetAttrString(type.get(), m->name, value.get()) < 0) throw ErrorAlreadySet{};
+        }
+    } catch (...) {
+        cell = nullptr;
+        throw;
     }
-    return type.release();
+    type.release();
 }
 
 void report_foreign_drop(const char* type_path) noexcept {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -180,12 +181,17 @@ struct Convert<T> {
 
 // ---- argument conversion ----
 
+template <class T>
+constexpr bool is_optional = false;
+template <class T>
+constexpr bool is_optional<std::optional<T>> = true;
+
 template <class A>
 struct Arg {
     using Holder = std::remove_cvref_t<A>;
     static Holder convert(PyObject* o) { return from_py<Holder>(o); }
     static Holder missing() {
-        if constexpr (requires { Holder{std::nullopt}; }) {
+        if constexpr (is_optional<Holder>) {
             return Holder{std::nullopt};
         } else {
             raise_fault("an argument without a default was not given");
@@ -495,7 +501,11 @@ PyObject* next_impl(PyObject* self) noexcept {
         [&] {
             ReceiverOf<T, FnTraits<decltype(Fn)>::is_const> recv(self);
             auto v = (recv.get().*Fn)();
-            if (!v) throw Error(PyExc_StopIteration, "No more items");
+            if (!v) {
+                // The end of every iteration: set directly, not thrown.
+                PyErr_SetString(PyExc_StopIteration, "No more items");
+                return static_cast<PyObject*>(nullptr);
+            }
             return to_py(std::move(*v)).release();
         },
         static_cast<PyObject*>(nullptr));
@@ -530,9 +540,11 @@ Member class_attr(const char* name, Ref (*make)()) {
 // ---- the type object ----
 
 namespace detail {
-// Builds a heap type from the member table; the tables handed to the
-// interpreter live for the process, like the type itself.
-PyObject* build_type(const char* name, std::size_t basic_size, std::vector<Member> members, destructor dealloc);
+// Builds a heap type from the member table into `cell`, which holds the type
+// before its class attributes are made; the tables handed to the interpreter
+// live for the process, like the type itself.
+void build_type(const char* name, std::size_t basic_size, std::vector<Member> members, destructor dealloc,
+                PyObject*& cell);
 void report_foreign_drop(const char* type_path) noexcept;
 }  // namespace detail
 
@@ -561,9 +573,7 @@ PyTypeObject* type_object() {
     // for the process; a failed build caches nothing.
     static PyObject* cell = nullptr;
     if (cell == nullptr) {
-        PyObject* built = detail::build_type(ClassDef<T>::name, sizeof(Instance<T>), ClassDef<T>::members(),
-                                             &dealloc_impl<T>);
-        if (cell == nullptr) cell = built;
+        detail::build_type(ClassDef<T>::name, sizeof(Instance<T>), ClassDef<T>::members(), &dealloc_impl<T>, cell);
     }
     return reinterpret_cast<PyTypeObject*>(cell);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The bar context every generated object embeds, refreshed once per evaluation.
+// The bar context every generated object embeds, refreshed once per evaluation
+// from the bar under the shared cursor.
 #include <cstdint>
 
 #include "core/ctx.hpp"
@@ -16,7 +17,8 @@ struct BarRef {
 
 class ScriptCtx {
 public:
-    explicit ScriptCtx(CtxCell ctx);
+    // Thirteen empty series and a new handle on the cursor cell.
+    explicit ScriptCtx(CtxCell cell) : ctx(std::move(cell)) {}
 
     // Reads the bar at the cursor's index under a shared borrow of the cell;
     // an internal fault when the store has no bar there. Nothing changes.

@@ -1,9 +1,21 @@
 #pragma once
 // The history of one script value: one element per evaluation, oldest first,
 // never shortened.
+//
+// Element kinds: double (NaN is na), OptInt (an optional signed 64-bit
+// integer), Bool3 (false, true or na). Growth is amortised constant time: the
+// capacity doubles when full, starting at four elements.
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <optional>
-#include <vector>
+#include <type_traits>
+#include <utility>
+
+#include "core/fault.hpp"
 
 namespace vuzad::rt {
 
@@ -14,17 +26,173 @@ constexpr Bool3 bool3(bool b) noexcept { return b ? Bool3::True : Bool3::False; 
 
 using OptInt = std::optional<std::int64_t>;
 
-// Element kinds: double (NaN is na), OptInt, Bool3.
+inline constexpr double na_float = std::numeric_limits<double>::quiet_NaN();
+
+// nz(v): the value, or 0.0 when it is na.
+constexpr double nz(double v) noexcept { return v != v ? 0.0 : v; }
+
+// A script int entering float arithmetic: exact conversion rounded to
+// nearest; na becomes NaN.
+constexpr double to_float(OptInt v) noexcept { return v ? static_cast<double>(*v) : na_float; }
+
+namespace detail {
+
+// Growable storage of trivially copyable elements. The capacity doubles when
+// full, starting at four elements, so an evaluation never pays for the
+// history; growth goes through realloc, which can extend a large block in
+// place instead of copying it. Running out of memory is an internal fault.
+template <class V>
+class Buffer {
+    static_assert(std::is_trivially_copyable_v<V>);
+
+public:
+    Buffer() noexcept = default;
+    Buffer(const Buffer& o) : Buffer() {
+        if (o.size_ == 0) return;
+        reallocate(o.cap_);
+        std::memcpy(data_, o.data_, o.size_ * sizeof(V));
+        size_ = o.size_;
+    }
+    Buffer(Buffer&& o) noexcept
+        : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)), cap_(std::exchange(o.cap_, 0)) {}
+    Buffer& operator=(Buffer o) noexcept {
+        std::swap(data_, o.data_);
+        std::swap(size_, o.size_);
+        std::swap(cap_, o.cap_);
+        return *this;
+    }
+    ~Buffer() { std::free(data_); }
+
+    void push_back(V v) {
+        if (size_ == cap_) grow();
+        data_[size_++] = v;
+    }
+    V& back() noexcept { return data_[size_ - 1]; }
+    const V& back() const noexcept { return data_[size_ - 1]; }
+    V& operator[](std::size_t i) noexcept { return data_[i]; }
+    const V& operator[](std::size_t i) const noexcept { return data_[i]; }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    std::size_t capacity() const noexcept { return cap_; }
+
+private:
+    [[gnu::noinline]] void grow() {
+        if (cap_ > std::numeric_limits<std::size_t>::max() / 2 / sizeof(V)) fault("Series: history too long");
+        reallocate(cap_ == 0 ? 4 : cap_ * 2);
+    }
+    void reallocate(std::size_t cap) {
+        void* p = std::realloc(data_, cap * sizeof(V));
+        if (p == nullptr) fault("Series: out of memory while growing the history");
+        data_ = static_cast<V*>(p);
+        cap_ = cap;
+    }
+
+    V* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t cap_ = 0;
+};
+
+// The element `k` evaluations back sits at `size - 1 - k`; none when k is
+// negative or reaches past the history.
+constexpr bool offset_in_range(std::int64_t k, std::size_t size) noexcept {
+    return k >= 0 && static_cast<std::uint64_t>(k) < size;
+}
+
+template <class E>
+struct NaOf;
+template <>
+struct NaOf<double> {
+    static constexpr double value = na_float;
+};
+template <>
+struct NaOf<Bool3> {
+    static constexpr Bool3 value = Bool3::Na;
+};
+
+}  // namespace detail
+
+// A series of elements stored one per slot (floats, script bools).
 template <class E>
 class Series {
 public:
     // Appends a copy of the last element; nothing on an empty series.
-    void carry_forward();
+    void carry_forward() {
+        if (!items_.empty()) items_.push_back(items_.back());
+    }
     // Replaces the last element; on an empty series appends it.
-    void set(E v);
+    void set(E v) {
+        if (items_.empty()) {
+            items_.push_back(v);
+        } else {
+            items_.back() = v;
+        }
+    }
+    // Carry forward, then set, in one append: the assignment of an input (or
+    // a bar value) once per evaluation.
+    void push(E v) { items_.push_back(v); }
     // The element k evaluations back; na when k < 0 or k >= size().
-    E get(std::int64_t k) const;
-    std::size_t size() const noexcept;
+    E get(std::int64_t k) const noexcept {
+        if (!detail::offset_in_range(k, items_.size())) return detail::NaOf<E>::value;
+        return items_[items_.size() - 1 - static_cast<std::size_t>(k)];
+    }
+    std::size_t size() const noexcept { return items_.size(); }
+    // Bytes of memory held by the history.
+    std::size_t capacity_bytes() const noexcept { return items_.capacity() * sizeof(E); }
+
+private:
+    detail::Buffer<E> items_;
+};
+
+// A series of optional integers: the values, and one presence bit per element
+// (nine bytes an element rather than sixteen).
+template <>
+class Series<OptInt> {
+public:
+    void carry_forward() {
+        if (values_.empty()) return;
+        append(values_.back(), present(values_.size() - 1));
+    }
+    void set(OptInt v) {
+        if (values_.empty()) {
+            append(v.value_or(0), v.has_value());
+        } else {
+            values_.back() = v.value_or(0);
+            mark(values_.size() - 1, v.has_value());
+        }
+    }
+    void push(OptInt v) { append(v.value_or(0), v.has_value()); }
+    OptInt get(std::int64_t k) const noexcept {
+        if (!detail::offset_in_range(k, values_.size())) return std::nullopt;
+        const std::size_t i = values_.size() - 1 - static_cast<std::size_t>(k);
+        if (!present(i)) return std::nullopt;
+        return values_[i];
+    }
+    std::size_t size() const noexcept { return values_.size(); }
+    std::size_t capacity_bytes() const noexcept {
+        return values_.capacity() * sizeof(std::int64_t) + bits_.capacity() * sizeof(std::uint64_t);
+    }
+
+private:
+    static constexpr std::size_t word_bits = 64;
+
+    bool present(std::size_t i) const noexcept { return ((bits_[i / word_bits] >> (i % word_bits)) & 1U) != 0; }
+    void mark(std::size_t i, bool on) noexcept {
+        const std::uint64_t bit = std::uint64_t{1} << (i % word_bits);
+        if (on) {
+            bits_[i / word_bits] |= bit;
+        } else {
+            bits_[i / word_bits] &= ~bit;
+        }
+    }
+    void append(std::int64_t value, bool has) {
+        const std::size_t i = values_.size();
+        if (i % word_bits == 0) bits_.push_back(0);
+        values_.push_back(value);
+        mark(i, has);
+    }
+
+    detail::Buffer<std::int64_t> values_;
+    detail::Buffer<std::uint64_t> bits_;
 };
 
 using FloatSeries = Series<double>;

@@ -1,0 +1,352 @@
+#include "core/backtest.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <limits>
+
+#include "core/metrics.hpp"
+
+namespace vuzad {
+
+namespace {
+
+// The sign of a size by its sign bit; NaN for NaN, which equals nothing.
+double sign_of(double size) noexcept { return std::isnan(size) ? nan_value : std::copysign(1.0, size); }
+
+// Changes this small are noise: an equity target must move by more to trade.
+constexpr double equity_pct_threshold = 0.00001;
+
+}  // namespace
+
+Backtest::Backtest(CtxCell cursor, double capital, bool on_close, bool debug_orders)
+    : initial_capital(capital),
+      process_orders_on_close(on_close),
+      debug(debug_orders),
+      ctx(std::move(cursor)),
+      order_book(OrderBookCell::make(ctx.read()->sym.min_qty)) {}
+
+// ---- hooks and signals ----
+
+OhlcvBar Backtest::cursor_bar() const {
+    const auto c = ctx.read();
+    std::optional<OhlcvBar> bar = c->reader->bar(c->bar_index);
+    if (!bar) fault("Backtest::update_prices: no bar at bar index " + std::to_string(c->bar_index));
+    return *bar;
+}
+
+void Backtest::set_prices(const OhlcvBar& bar) {
+    const double min_tick = ctx.read()->sym.min_tick;
+    current_price = round_to_min_tick(bar.close, min_tick);
+    order_book.write()->fill_price = round_to_min_tick(process_orders_on_close ? bar.close : bar.open, min_tick);
+}
+
+void Backtest::update_prices() { set_prices(cursor_bar()); }
+
+// The bar is looked up before anything changes, so that a missing bar leaves
+// no entry behind.
+void Backtest::on_bar_open() { open_bar(cursor_bar()); }
+void Backtest::on_bar_close() { close_bar(cursor_bar()); }
+
+void Backtest::open_bar(const OhlcvBar& bar) {
+    set_prices(bar);
+    equity_list.push_back(nan_value);
+    net_equity_list.push_back(nan_value);
+    if (!process_orders_on_close) process_orders_or_fault();
+}
+
+void Backtest::close_bar(const OhlcvBar& bar) {
+    set_prices(bar);
+    if (process_orders_on_close) process_orders_or_fault();
+}
+
+void Backtest::process_orders_or_fault() {
+    if (const TradeStatus error = process_orders()) fault("Backtest::process_orders failed: " + error->text());
+}
+
+void Backtest::signal(const Signal& s) {
+    struct Placed {
+        double size;
+        std::optional<std::string> tag;
+    };
+    std::optional<Placed> order;
+    struct Visitor {
+        Backtest& bt;
+        std::optional<Placed>& order;
+        void operator()(const SignalKind::Size& k) const { order = Placed{k.size, std::nullopt}; }
+        void operator()(const SignalKind::EquityPct& k) const {
+            if (auto sized = bt.equity_pct_to_order(k.equity_pct)) order = Placed{sized->first, std::move(sized->second)};
+        }
+        void operator()(const SignalKind::Hold&) const {}
+        // A flat position gives -0.0, an order that opens nothing.
+        void operator()(const SignalKind::CloseAll&) const { order = Placed{-bt.position_size, std::nullopt}; }
+    };
+    std::visit(Visitor{*this, order}, s.kind.value);
+    if (order) order_book.write()->place(order->size, std::move(order->tag));
+}
+
+double Backtest::sizing_equity() const noexcept {
+    // Between the hooks of a bar whose orders fill at the close, the bar's own
+    // entry is still the unvalued placeholder: the equity the engine holds is
+    // that of the latest valuation.
+    return valued_index ? equity_list[*valued_index] : initial_capital;
+}
+
+std::optional<std::pair<double, std::string>> Backtest::equity_pct_to_order(double equity_pct) {
+    const double equity = sizing_equity();
+    if (!(equity > 0.0)) return std::nullopt;
+    if (std::isnan(equity_pct)) {
+        if (std::isnan(last_equity_pct)) return std::nullopt;
+    } else if (std::fabs(equity_pct - last_equity_pct) < equity_pct_threshold) {
+        return std::nullopt;
+    }
+    last_equity_pct = equity_pct;
+    double size = order_size_for_equity_pct(equity_pct, equity, position_size, current_price);
+    size = round_contracts(size, sym_min_qty(), OrderBook::quantity_scale);
+    if (size == 0.0) return std::nullopt;
+    return std::pair{size, std::to_string(ctx.read()->bar_index)};
+}
+
+// ---- drivers ----
+
+// Copies of the bars a driver runs over, read from the store a block at a
+// time. A driver runs no Python code, so no edit of the store can come between
+// two of its bars, and a copy read a few bars ahead is the bar a fresh read
+// would give.
+class Backtest::BarBlock {
+public:
+    const OhlcvBar& at(const OhlcvReader& reader, std::uint64_t index) {
+        if (index < first_ || index - first_ >= bars_.size()) {
+            const std::uint64_t count = reader.len();
+            if (index >= count) fault("Backtest::update_prices: no bar at bar index " + std::to_string(index));
+            first_ = index;
+            bars_ = reader.slice(index, index + std::min(block_size, count - index));
+        }
+        return bars_[index - first_];
+    }
+
+private:
+    static constexpr std::uint64_t block_size = 256;
+    std::uint64_t first_ = 0;
+    std::vector<OhlcvBar> bars_;
+};
+
+bool Backtest::run_bar(const Signal* s, BarBlock& bars) {
+    const std::optional<std::uint64_t> index = ctx_next(ctx);
+    if (!index) return false;
+    const OhlcvBar& bar = bars.at(*ctx.read()->reader, *index);
+    open_bar(bar);
+    if (s != nullptr) signal(*s);
+    close_bar(bar);
+    return true;
+}
+
+void Backtest::reserve_bars(std::uint64_t bars) {
+    std::uint64_t ahead = 0;
+    {
+        const auto c = ctx.read();
+        const std::uint64_t next = c->is_initialized ? c->bar_index + 1 : 0;
+        const std::uint64_t count = c->reader->len();
+        ahead = next < count ? count - next : 0;
+    }
+    const std::uint64_t extra = std::min(bars, ahead);
+    for (std::vector<double>* list : {&equity_list, &net_equity_list}) {
+        // Geometric growth, so that many short driver calls stay linear.
+        const std::size_t need = list->size() + extra;
+        if (need > list->capacity()) list->reserve(std::max(need, 2 * list->capacity()));
+    }
+}
+
+void Backtest::signal_list(const SignalList& signals) {
+    reserve_bars(signals.length);
+    BarBlock bars;
+    auto next_signal = signals.present.begin();
+    for (std::uint64_t i = 0; i < signals.length; ++i) {
+        const Signal* s = nullptr;
+        if (next_signal != signals.present.end() && next_signal->first == i) {
+            s = &next_signal->second;
+            ++next_signal;
+        }
+        if (!run_bar(s, bars)) return;
+    }
+}
+
+namespace {
+
+// Where the cursor would stand after a jump to `target`: the cursor's own jump
+// rule, applied to a copy of it.
+std::uint64_t jump_destination(const CtxCell& ctx, const CtxSkip& target) {
+    CtxCell probe = [&] {
+        const auto c = ctx.read();
+        return CtxCell::make(Ctx{c->sym, c->reader->clone_box(), c->bar_index, c->is_initialized});
+    }();
+    ctx_skip(probe, target);
+    return probe.read()->bar_index;
+}
+
+}  // namespace
+
+void Backtest::skip(const CtxSkip& target) {
+    const std::uint64_t to = jump_destination(ctx, target);
+    reserve_bars(to == std::numeric_limits<std::uint64_t>::max() ? to : to + 1);
+    BarBlock bars;
+    for (;;) {
+        {
+            const auto c = ctx.read();
+            if (c->is_initialized && c->bar_index >= to) return;
+        }
+        if (!run_bar(nullptr, bars)) return;
+    }
+}
+
+SignalList signal_dict_to_list(const SignalMap& signals, const CtxCell& ctx) {
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+    {
+        const auto c = ctx.read();
+        first = c->is_initialized ? c->bar_index + 1 : 0;
+        count = c->reader->len();
+    }
+    SignalList list;
+    if (first >= count) return list;
+    list.length = count - first;
+    for (auto it = signals.lower_bound(first); it != signals.end() && it->first < count; ++it) {
+        list.present.emplace_back(it->first - first, it->second);
+    }
+    return list;
+}
+
+// ---- order processing ----
+
+TradeStatus Backtest::process_orders() {
+    for (;;) {
+        std::optional<Order> order = order_book.write()->take_next();
+        if (!order) return value_open_trades();
+        if (debug) std::fprintf(stderr, "%s\n", order->debug_text().c_str());
+        double s = order->size;
+        // Opposite trades close first, oldest first; a smaller order splits one.
+        for (std::size_t i = 0; s != 0.0 && i < open_trades.size();) {
+            Trade& trade = open_trades[i];
+            if (sign_of(trade.size) == sign_of(s)) {
+                ++i;
+            } else if (std::fabs(s) >= std::fabs(trade.size)) {
+                Trade closing = std::move(trade);
+                open_trades.erase(open_trades.begin() + static_cast<std::ptrdiff_t>(i));
+                s = s + closing.size;
+                if (TradeStatus error = close_trade(closing, order->tag)) return error;
+            } else {
+                const double remaining = trade.size + s;
+                if (std::isnan(remaining)) return TradeError::invalid_trade_size(remaining);
+                trade.size = remaining;
+                Trade part = trade;
+                part.size = std::copysign(std::fabs(s), remaining);
+                if (TradeStatus error = close_trade(part, order->tag)) return error;
+                s = 0.0;
+            }
+        }
+        // What is left opens a trade, unless it is below the tradable minimum.
+        if (s != 0.0 && validate_contracts(s, sym_min_qty())) {
+            if (TradeStatus error = open_trade(s, order->tag)) return error;
+        }
+    }
+}
+
+TradeStatus Backtest::value_open_trades() {
+    double profit = +0.0;
+    for (Trade& trade : open_trades) {
+        if (!trade.is_active()) return TradeError::not_active();
+        trade.pnl = (current_price - trade.entry->price) * trade.size;
+        profit += trade.pnl;
+    }
+    if (!equity_list.empty()) {
+        equity_list.back() = (initial_capital + net_profit) + profit;
+        valued_index = equity_list.size() - 1;
+    }
+    if (!net_equity_list.empty()) net_equity_list.back() = initial_capital + net_profit;
+    open_profit = profit;
+    return std::nullopt;
+}
+
+TradeEvent Backtest::fill_event(std::optional<std::string> tag) const {
+    const std::uint64_t bar_index = ctx.read()->bar_index;
+    // At the open, the order was placed during the bar before; a fill at the
+    // open of bar 0 has no bar before it and names bar 0.
+    const std::uint64_t order_bar_index = process_orders_on_close || bar_index == 0 ? bar_index : bar_index - 1;
+    return TradeEvent{std::move(tag), std::nullopt, order_bar_index, bar_index, order_book.read()->fill_price};
+}
+
+TradeStatus Backtest::open_trade(double size, std::optional<std::string> tag) {
+    if (std::isnan(size)) return TradeError::invalid_trade_size(size);
+    Trade trade{fill_event(std::move(tag)), std::nullopt, size, nan_value};
+    position_size = round_contracts(position_size + size, sym_min_qty(), OrderBook::quantity_scale);
+    open_trades.push_back(std::move(trade));
+    return std::nullopt;
+}
+
+TradeStatus Backtest::close_trade(Trade& trade, std::optional<std::string> tag) {
+    if (!trade.is_active()) return TradeError::not_active();
+    TradeEvent exit = fill_event(std::move(tag));
+    const double profit = (exit.price - trade.entry->price) * trade.size;
+    trade.pnl = profit;
+    trade.exit = std::move(exit);
+    net_profit += profit;
+    if (profit > 0.0) {
+        ++winning_trades;
+        gross_profit += profit;
+    } else {
+        ++losing_trades;
+        gross_loss += std::fabs(profit);
+    }
+    position_size = round_contracts(position_size - trade.size, sym_min_qty(), OrderBook::quantity_scale);
+    closed_trades.push_back(trade);
+    return std::nullopt;
+}
+
+// ---- figures ----
+
+std::vector<double> Backtest::pnl_list() const {
+    std::vector<double> out;
+    out.reserve(closed_trades.size());
+    for (const Trade& t : closed_trades) out.push_back(t.pnl);
+    return out;
+}
+
+std::vector<double> Backtest::returns_list() const {
+    std::vector<double> out;
+    for (std::size_t i = 1; i < equity_list.size(); ++i) {
+        out.push_back((equity_list[i] - equity_list[i - 1]) / equity_list[i - 1]);
+    }
+    return out;
+}
+
+double Backtest::net_profit_pct() const { return metrics::net_profit_pct(net_profit, initial_capital); }
+double Backtest::gross_profit_pct() const { return metrics::gross_profit_pct(gross_profit, initial_capital); }
+double Backtest::gross_loss_pct() const { return metrics::gross_loss_pct(gross_loss, initial_capital); }
+double Backtest::win_rate() const { return metrics::win_rate(winning_trades, closed_count()); }
+double Backtest::profit_factor() const { return metrics::profit_factor(gross_profit, gross_loss); }
+double Backtest::avg_trade() const { return metrics::avg_trade(net_profit, closed_count()); }
+double Backtest::avg_winning_trade() const { return metrics::avg_winning_trade(gross_profit, winning_trades); }
+double Backtest::avg_losing_trade() const { return metrics::avg_losing_trade(gross_loss, losing_trades); }
+double Backtest::avg_win_loss_ratio() const {
+    return metrics::avg_win_loss_ratio(avg_winning_trade(), avg_losing_trade());
+}
+
+double Backtest::sharpe_ratio(double rfr) const {
+    const std::vector<double> r = returns_list();
+    if (r.empty()) return nan_value;
+    const double m = metrics::mean(r);
+    return metrics::sharpe_ratio(m, std::sqrt(metrics::population_variance(r, m)), rfr);
+}
+
+double Backtest::sortino_ratio(double rfr) const {
+    const std::vector<double> r = returns_list();
+    if (r.empty()) return nan_value;
+    std::vector<double> negative;
+    std::copy_if(r.begin(), r.end(), std::back_inserter(negative), [](double v) { return v < 0.0; });
+    if (negative.empty()) return nan_value;
+    const double downside = metrics::population_variance(negative, metrics::mean(negative));
+    return metrics::sortino_ratio(metrics::mean(r), std::sqrt(downside), rfr);
+}
+
+}  // namespace vuzad

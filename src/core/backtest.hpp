@@ -1,0 +1,120 @@
+#pragma once
+// The backtest engine: turns signals into orders, fills them at the prices of
+// the bar under the shared cursor, opens, splits and closes trades, and keeps
+// the profit figures and the equity of every bar.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/cell.hpp"
+#include "core/ctx.hpp"
+#include "core/orderbook.hpp"
+#include "core/trade.hpp"
+
+namespace vuzad {
+
+// One optional signal per bar, in bar order. Strategies signal on few bars, so
+// only the signals present are stored, each with its place in the sequence.
+struct SignalList {
+    std::uint64_t length = 0;
+    std::vector<std::pair<std::uint64_t, Signal>> present;  // places rising, below `length`
+
+    void push(std::optional<Signal> element) {
+        if (element) present.emplace_back(length, std::move(*element));
+        ++length;
+    }
+};
+
+// Signals keyed by the bar index they are meant for.
+using SignalMap = std::map<std::uint64_t, Signal>;
+
+struct Backtest {
+    std::deque<Trade> closed_trades;  // in closing order; only appended to
+    std::deque<Trade> open_trades;    // oldest first
+    std::vector<double> equity_list;  // per bar-open hook; NaN until valued
+    std::vector<double> net_equity_list;
+    double initial_capital;
+    bool process_orders_on_close;
+    bool debug;
+    CtxCell ctx;
+    OrderBookCell order_book;
+    double current_price = nan_value;  // the bar's close on the tick
+    double open_profit = 0.0;
+    double net_profit = 0.0;
+    double gross_profit = 0.0;
+    double gross_loss = 0.0;  // kept positive
+    std::uint64_t winning_trades = 0;
+    std::uint64_t losing_trades = 0;  // profit <= 0 or NaN
+    double position_size = 0.0;
+    double last_equity_pct = 0.0;  // the last target that passed the change filter
+    // The entry of `equity_list` that the latest valuation set.
+    std::optional<std::size_t> valued_index;
+
+    Backtest(CtxCell cursor, double capital, bool on_close, bool debug_orders);
+
+    // ---- hooks and signals ----
+    void on_bar_open();
+    void on_bar_close();
+    void signal(const Signal& s);
+    std::optional<std::pair<double, std::string>> equity_pct_to_order(double equity_pct);
+    void update_prices();
+
+    // ---- drivers: they step the shared cursor ----
+    void signal_list(const SignalList& signals);
+    void skip(const CtxSkip& target);
+
+    // ---- order processing ----
+    TradeStatus process_orders();
+    TradeStatus open_trade(double size, std::optional<std::string> tag);
+    TradeStatus close_trade(Trade& trade, std::optional<std::string> tag);
+
+    // ---- figures ----
+    std::uint64_t closed_count() const noexcept { return closed_trades.size(); }
+    double equity() const noexcept { return equity_list.empty() ? initial_capital : equity_list.back(); }
+    double net_equity() const noexcept { return net_equity_list.empty() ? initial_capital : net_equity_list.back(); }
+    std::vector<double> pnl_list() const;
+    std::vector<double> returns_list() const;
+    double net_profit_pct() const;
+    double gross_profit_pct() const;
+    double gross_loss_pct() const;
+    double win_rate() const;
+    double profit_factor() const;
+    double avg_trade() const;
+    double avg_winning_trade() const;
+    double avg_losing_trade() const;
+    double avg_win_loss_ratio() const;
+    double sharpe_ratio(double rfr) const;
+    double sortino_ratio(double rfr) const;
+
+private:
+    class BarBlock;
+    // One bar of a driver: step, bar-open hook, the signal if any, bar-close
+    // hook. False when the cursor did not move (nothing ran).
+    bool run_bar(const Signal* s, BarBlock& bars);
+    // The hooks on a bar already looked up.
+    void open_bar(const OhlcvBar& bar);
+    void close_bar(const OhlcvBar& bar);
+    void set_prices(const OhlcvBar& bar);
+    // Room in both equity lists for a driver's bars: at most `bars`, and no
+    // more than the store has ahead of the cursor.
+    void reserve_bars(std::uint64_t bars);
+    // A copy of the bar under the cursor, read afresh; a missing bar is a fault.
+    OhlcvBar cursor_bar() const;
+    void process_orders_or_fault();
+    TradeStatus value_open_trades();
+    TradeEvent fill_event(std::optional<std::string> tag) const;
+    double sizing_equity() const noexcept;
+    double sym_min_qty() const { return ctx.read()->sym.min_qty; }
+};
+
+using BacktestCell = Cell<Backtest>;
+
+// One element per bar from the cursor's next bar to the last: the map's
+// signal for that index, or nothing. Keys outside that range drop out.
+SignalList signal_dict_to_list(const SignalMap& signals, const CtxCell& ctx);
+
+}  // namespace vuzad

@@ -1,0 +1,135 @@
+#include "core/backtest_py.hpp"
+
+namespace vuzad {
+
+namespace {
+
+// Read-only figures of the engine, by member pointer or by member function:
+// one getter template serves each kind.
+template <auto Field>
+auto figure(const PyBacktest& b) {
+    const auto bt = b.backtest.read();
+    return (*bt).*Field;
+}
+template <auto Fn>
+auto computed(const PyBacktest& b) {
+    const auto bt = b.backtest.read();
+    return ((*bt).*Fn)();
+}
+
+std::vector<PyTrade> trade_objects(const std::deque<Trade>& trades) {
+    std::vector<PyTrade> out;
+    out.reserve(trades.size());
+    for (const Trade& t : trades) out.push_back(PyTrade{t});
+    return out;
+}
+
+std::vector<PyTrade> open_trades(const PyBacktest& b) { return trade_objects(b.backtest.read()->open_trades); }
+std::vector<PyTrade> closed_trades(const PyBacktest& b) { return trade_objects(b.backtest.read()->closed_trades); }
+std::vector<PyTrade> all_trades(const PyBacktest& b) {
+    const auto bt = b.backtest.read();
+    std::vector<PyTrade> out = trade_objects(bt->open_trades);
+    for (const Trade& t : bt->closed_trades) out.push_back(PyTrade{t});
+    return out;
+}
+
+PyCtx cursor(const PyBacktest& b) { return PyCtx{b.ctx, b.ohlcv}; }
+
+}  // namespace
+
+PyBacktest PyBacktest::create(const PyCtx& ctx, std::optional<double> initial_capital,
+                              std::optional<bool> process_orders_on_close, std::optional<bool> debug) {
+    // The capital is taken as given: zero, negative and NaN included.
+    return PyBacktest{BacktestCell::make(ctx.ctx, initial_capital.value_or(1000.0),
+                                         process_orders_on_close.value_or(false), debug.value_or(false)),
+                      ctx.ctx, ctx.ohlcv};
+}
+
+void PyBacktest::signal_dict(const SignalMap& signals) {
+    auto bt = backtest.write();
+    bt->signal_list(signal_dict_to_list(signals, ctx));
+}
+
+std::optional<std::uint64_t> PyBacktest::step() {
+    auto bt = backtest.write();
+    const std::optional<std::uint64_t> index = ctx_next(ctx);
+    if (index) bt->on_bar_open();
+    return index;
+}
+
+}  // namespace vuzad
+
+namespace vuzad::py {
+
+SignalList Convert<SignalList>::from(PyObject* o) {
+    SignalList list;
+    for_each_item(o, [&](PyObject* item) {
+        if (item == Py_None) {
+            list.push(std::nullopt);
+        } else {
+            list.push(from_py<PySignal>(item).value);
+        }
+    });
+    return list;
+}
+
+SignalMap Convert<SignalMap>::from(PyObject* o) {
+    if (!PyDict_Check(o)) raise_cannot_convert(o, "dict");
+    // A snapshot of the items: converting a key may run Python code.
+    Ref items = checked(PyDict_Items(o));
+    SignalMap map;
+    const Py_ssize_t n = PyList_Size(items.get());
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        PyObject* pair = PyList_GetItem(items.get(), i);
+        const std::uint64_t key = from_py<std::uint64_t>(PyTuple_GetItem(pair, 0));
+        map.insert_or_assign(key, from_py<PySignal>(PyTuple_GetItem(pair, 1)).value);
+    }
+    return map;
+}
+
+std::vector<Member> ClassDef<PyBacktest>::members() {
+    using T = PyBacktest;
+    using B = Backtest;
+    return {
+        ctor<T, &T::create, "ctx, initial_capital=1000.0, process_orders_on_close=False, debug=False">(),
+        method<T, "on_bar_open", &T::on_bar_open>(),
+        method<T, "on_bar_close", &T::on_bar_close>(),
+        method<T, "signal", &T::signal, "signal">(),
+        method<T, "signal_list", &T::signal_list, "signals">(),
+        method<T, "signal_dict", &T::signal_dict, "signals">(),
+        method<T, "skip", &T::skip, "skip">(),
+        method<T, "sharpe_ratio", &T::sharpe_ratio, "rfr">(),
+        method<T, "sortino_ratio", &T::sortino_ratio, "rfr">(),
+        property<T, "initial_capital", &figure<&B::initial_capital>>(),
+        property<T, "process_orders_on_close", &figure<&B::process_orders_on_close>>(),
+        property<T, "ctx", &cursor>(),
+        property<T, "equity", &computed<&B::equity>>(),
+        property<T, "equity_list", &figure<&B::equity_list>>(),
+        property<T, "net_equity", &computed<&B::net_equity>>("`initial_capital + net_profit`"),
+        property<T, "net_equity_list", &figure<&B::net_equity_list>>(),
+        property<T, "pnl_list", &computed<&B::pnl_list>>(),
+        property<T, "open_profit", &figure<&B::open_profit>>(),
+        property<T, "net_profit", &figure<&B::net_profit>>(),
+        property<T, "net_profit_pct", &computed<&B::net_profit_pct>>(),
+        property<T, "gross_profit", &figure<&B::gross_profit>>(),
+        property<T, "gross_profit_pct", &computed<&B::gross_profit_pct>>(),
+        property<T, "gross_loss", &figure<&B::gross_loss>>(),
+        property<T, "gross_loss_pct", &computed<&B::gross_loss_pct>>(),
+        property<T, "win_rate", &computed<&B::win_rate>>(),
+        property<T, "profit_factor", &computed<&B::profit_factor>>(),
+        property<T, "avg_trade", &computed<&B::avg_trade>>(),
+        property<T, "avg_winning_trade", &computed<&B::avg_winning_trade>>(),
+        property<T, "avg_losing_trade", &computed<&B::avg_losing_trade>>(),
+        property<T, "avg_win_loss_ratio", &computed<&B::avg_win_loss_ratio>>(),
+        property<T, "returns_list", &computed<&B::returns_list>>(),
+        property<T, "position_size", &figure<&B::position_size>>(),
+        property<T, "open_trades", &open_trades>(),
+        property<T, "closed_trades", &closed_trades>(),
+        property<T, "trades", &all_trades>(),
+        slot_len<T, &T::len>(),
+        slot_iter_self<T>(),
+        slot_next<T, &T::step>(),
+    };
+}
+
+}  // namespace vuzad::py

@@ -1,0 +1,311 @@
+#include "core/ohlcv_py.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "core/fault.hpp"
+#include "core/resample.hpp"
+
+namespace vuzad {
+
+namespace {
+
+std::vector<PyOhlcvBar> wrap_bars(const std::vector<OhlcvBar>& bars) {
+    std::vector<PyOhlcvBar> out;
+    out.reserve(bars.size());
+    for (const OhlcvBar& b : bars) out.push_back(PyOhlcvBar{b});
+    return out;
+}
+
+std::vector<OhlcvBar> unwrap_bars(std::vector<PyOhlcvBar> bars) {
+    std::vector<OhlcvBar> out;
+    out.reserve(bars.size());
+    for (PyOhlcvBar& b : bars) out.push_back(b.bar);
+    return out;
+}
+
+std::optional<PyOhlcvBar> wrap_bar(const std::optional<OhlcvBar>& bar) {
+    if (!bar) return std::nullopt;
+    return PyOhlcvBar{*bar};
+}
+
+// A new, independent store cut from `source`, which lends it its timeframe
+// (read after the bars were copied).
+PyOhlcv derived(const ArcOhlcv& source, std::vector<OhlcvBar> bars) {
+    ArcOhlcv out = ArcOhlcv::from_bars(std::move(bars));
+    out.set_timeframe(source.timeframe());
+    return PyOhlcv{std::move(out)};
+}
+
+void set_timeframe(PyOhlcv& o, PyTimeframe timeframe) { o.store.set_timeframe(timeframe.value); }
+
+template <auto Column>
+auto column_of(const PyOhlcv& o) {
+    return (o.store.*Column)();
+}
+
+// ---- reading a column-oriented object ----
+
+// Whether `obj` has the attribute: an AttributeError means it has not, and
+// any other error is raised.
+bool has_attribute(PyObject* obj, const char* name) {
+    if (PyObject* value = PyObject_GetAttrString(obj, name)) {
+        py::Ref::steal(value);
+        return true;
+    }
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw py::ErrorAlreadySet{};
+    PyErr_Clear();
+    return false;
+}
+
+// The column `name` of `df`, converted element by element; absent when `df`
+// has no such attribute or it is None. A str is text, not a column.
+template <class Element, class F>
+std::optional<std::vector<Element>> read_column(PyObject* df, const char* name, F&& convert) {
+    if (!has_attribute(df, name)) return std::nullopt;
+    py::Ref value = py::checked(PyObject_GetAttrString(df, name));
+    if (value.get() == Py_None) return std::nullopt;
+    if (PyUnicode_Check(value.get())) {
+        py::raise_type_error(std::string("column '") + name + "' is a str, not a sequence of values");
+    }
+    std::vector<Element> out;
+    out.reserve(static_cast<std::size_t>(py::sequence_length_hint(value.get())));
+    py::for_each_item(value.get(), [&](PyObject* item) { out.push_back(convert(item)); });
+    return out;
+}
+
+std::optional<PriceColumn> read_price_column(PyObject* df, const char* name) {
+    return read_column<double>(df, name, [](PyObject* item) { return py::from_py<double>(item); });
+}
+
+bool text_attr_is(PyObject* type, const char* attr, std::string_view expected, bool prefix) {
+    py::Ref v = py::checked(PyObject_GetAttrString(type, attr));
+    if (!PyUnicode_Check(v.get())) return false;
+    const std::string text = py::from_py<std::string>(v.get());
+    return prefix ? text.starts_with(expected) : text == expected;
+}
+
+// pandas writes a missing time as NaT, a datetime subclass without a zone.
+// It reads as an absent time, like None, so that a frame made by `to_pandas`
+// reads back. Recognised by its type, remembered across the elements of a
+// column so that each costs one pointer comparison.
+class TimeElement {
+public:
+    std::optional<Instant> operator()(PyObject* item) {
+        if (item == Py_None) return std::nullopt;
+        PyTypeObject* type = Py_TYPE(item);
+        if (type != seen_) {
+            auto* t = reinterpret_cast<PyObject*>(type);
+            seen_is_missing_ = text_attr_is(t, "__name__", "NaTType", false) &&
+                               text_attr_is(t, "__module__", "pandas", true);
+            seen_ = type;
+        }
+        if (seen_is_missing_) return std::nullopt;
+        return py::from_py<Instant>(item);
+    }
+
+private:
+    PyTypeObject* seen_ = nullptr;
+    bool seen_is_missing_ = false;
+};
+
+// The attribute `name`, or "time" when `df` has no attribute `name`.
+std::optional<TimeColumn> read_time_column(PyObject* df, const char* name) {
+    const char* source = has_attribute(df, name) ? name : "time";
+    return read_column<std::optional<Instant>>(df, source, TimeElement{});
+}
+
+}  // namespace
+
+PyOhlcv PyOhlcv::from_bars(std::vector<PyOhlcvBar> bars) { return PyOhlcv{ArcOhlcv::from_bars(unwrap_bars(std::move(bars)))}; }
+
+PyOhlcv PyOhlcv::from_pandas(py::Obj df, std::optional<PyTimeframe> timeframe) {
+    // Attributes, not items, in a fixed order: any object with one attribute
+    // per column serves. The first failing column ends the call.
+    std::optional<PriceColumn> open = read_price_column(df.ptr, "open");
+    std::optional<PriceColumn> high = read_price_column(df.ptr, "high");
+    std::optional<PriceColumn> low = read_price_column(df.ptr, "low");
+    std::optional<PriceColumn> close = read_price_column(df.ptr, "close");
+    std::optional<PriceColumn> volume = read_price_column(df.ptr, "volume");
+    std::optional<TimeColumn> open_time = read_time_column(df.ptr, "open_time");
+    std::optional<TimeColumn> close_time = read_time_column(df.ptr, "close_time");
+    ArcOhlcv store = ArcOhlcv::from_bars(zip_ohlcv_bars(open_time, close_time, open, high, low, close, volume));
+    if (timeframe) store.set_timeframe(timeframe->value);
+    return PyOhlcv{std::move(store)};
+}
+
+std::vector<PyOhlcvBar> PyOhlcv::bars() const { return wrap_bars(store.bars()); }
+
+PyOhlcv PyOhlcv::slice(SliceArg s) const {
+    const std::uint64_t n = store.len();
+    Py_ssize_t start = 0, stop = 0, step = 0;
+    if (PySlice_Unpack(s.slice.get(), &start, &stop, &step) < 0) throw py::ErrorAlreadySet{};
+    if (step < 0) fault("Negative step is not supported");
+    PySlice_AdjustIndices(static_cast<Py_ssize_t>(n), &start, &stop, step);
+    std::vector<OhlcvBar> bars;
+    if (start < stop) {
+        bars = store.copy_range(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(stop),
+                                static_cast<std::uint64_t>(step));
+    }
+    return derived(store, std::move(bars));
+}
+
+PyOhlcv PyOhlcv::head(std::uint64_t count) const {
+    const std::uint64_t n = store.len();
+    return derived(store, store.copy_range(0, std::min(count, n)));
+}
+
+PyOhlcv PyOhlcv::tail(std::uint64_t count) const {
+    const std::uint64_t n = store.len();
+    return derived(store, store.copy_range(n - std::min(count, n), n));
+}
+
+PyOhlcv PyOhlcv::resample(PyTimeframe timeframe, bool align_utc) const {
+    // The source stays held shared for the whole computation.
+    std::vector<OhlcvBar> bars =
+        store.read([&](const Ohlcv& o) { return vuzad::resample(o.bars, timeframe.value, align_utc); });
+    ArcOhlcv out = ArcOhlcv::from_bars(std::move(bars));
+    out.set_timeframe(timeframe.value);
+    return PyOhlcv{std::move(out)};
+}
+
+std::tuple<bool, std::vector<std::string>> PyOhlcv::sanity_check() const {
+    std::optional<std::vector<std::string>> problems = store.sanity_check();
+    if (!problems) return {true, {}};
+    return {false, std::move(*problems)};
+}
+
+py::Ref ohlcv_to_dict(const OhlcvReader& reader) {
+    py::Ref dict = py::checked(PyDict_New());
+    const auto put = [&](const char* key, py::Ref value) {
+        if (PyDict_SetItemString(dict.get(), key, value.get()) < 0) throw py::ErrorAlreadySet{};
+    };
+    put("open_time", py::to_py(reader.open_time()));
+    put("close_time", py::to_py(reader.close_time()));
+    put("open", py::to_py(reader.open()));
+    put("high", py::to_py(reader.high()));
+    put("low", py::to_py(reader.low()));
+    put("close", py::to_py(reader.close()));
+    put("volume", py::to_py(reader.volume()));
+    return dict;
+}
+
+py::Ref PyOhlcv::to_pandas() const {
+    py::Ref columns = ohlcv_to_dict(store);
+    py::Ref pandas = py::checked(PyImport_ImportModule("pandas"));
+    py::Ref frame_type = py::checked(PyObject_GetAttrString(pandas.get(), "DataFrame"));
+    return py::checked(PyObject_CallFunctionObjArgs(frame_type.get(), columns.get(), nullptr));
+}
+
+namespace {
+
+// Room is reserved first, so that a failed allocation leaves the store as it was.
+void append_bars(const ArcOhlcv& store, const std::vector<OhlcvBar>& added) {
+    store.write([&](Ohlcv& o) {
+        o.bars.reserve(o.bars.size() + added.size());
+        o.bars.insert(o.bars.end(), added.begin(), added.end());
+    });
+}
+
+}  // namespace
+
+void PyOhlcv::extend(const PyOhlcv& other) {
+    // The source is copied and released before this store is held: `other`
+    // may be another handle on this very store.
+    append_bars(store, other.store.bars());
+}
+
+void PyOhlcv::push_many(std::vector<PyOhlcvBar> bars) { append_bars(store, unwrap_bars(std::move(bars))); }
+
+void PyOhlcv::push(const PyOhlcvBar& bar) {
+    store.write([&](Ohlcv& o) { o.bars.push_back(bar.bar); });
+}
+
+void PyOhlcv::sort(bool ascending) {
+    // By open time alone, an absent one first (std::optional's order); not
+    // stable, as equal open times carry no order of their own.
+    store.write([&](Ohlcv& o) {
+        if (ascending) {
+            std::sort(o.bars.begin(), o.bars.end(),
+                      [](const OhlcvBar& a, const OhlcvBar& b) { return a.open_time < b.open_time; });
+        } else {
+            std::sort(o.bars.begin(), o.bars.end(),
+                      [](const OhlcvBar& a, const OhlcvBar& b) { return b.open_time < a.open_time; });
+        }
+    });
+}
+
+void PyOhlcv::reverse() {
+    store.write([](Ohlcv& o) { std::reverse(o.bars.begin(), o.bars.end()); });
+}
+
+void PyOhlcv::clear() {
+    store.write([](Ohlcv& o) { o.bars.clear(); });
+}
+
+std::optional<PyOhlcvBar> PyOhlcv::pop() {
+    return store.write([](Ohlcv& o) -> std::optional<PyOhlcvBar> {
+        if (o.bars.empty()) return std::nullopt;
+        PyOhlcvBar last{o.bars.back()};
+        o.bars.pop_back();
+        return last;
+    });
+}
+
+std::optional<PyOhlcvBar> PyOhlcv::shift() {
+    return store.write([](Ohlcv& o) -> std::optional<PyOhlcvBar> {
+        if (o.bars.empty()) return std::nullopt;
+        PyOhlcvBar first{o.bars.front()};
+        o.bars.erase(o.bars.begin());
+        return first;
+    });
+}
+
+std::optional<PyOhlcvBar> PyOhlcv::get_item(std::int32_t index) const { return wrap_bar(store.at(index)); }
+
+}  // namespace vuzad
+
+namespace vuzad::py {
+
+SliceArg Convert<SliceArg>::from(PyObject* o) {
+    if (!PySlice_Check(o)) raise_cannot_convert(o, "slice");
+    return SliceArg{Ref::borrow(o)};
+}
+
+std::vector<Member> ClassDef<PyOhlcv>::members() {
+    using T = PyOhlcv;
+    return {
+        ctor<T, &T::create>(),
+        method<T, "from_bars", &T::from_bars, "bars">(),
+        method<T, "from_pandas", &T::from_pandas, "df, timeframe=None">(),
+        property<T, "timeframe", &T::timeframe, &set_timeframe>(),
+        property<T, "open_time", &column_of<&ArcOhlcv::open_time>>(),
+        property<T, "close_time", &column_of<&ArcOhlcv::close_time>>(),
+        property<T, "open", &column_of<&ArcOhlcv::open>>(),
+        property<T, "high", &column_of<&ArcOhlcv::high>>(),
+        property<T, "low", &column_of<&ArcOhlcv::low>>(),
+        property<T, "close", &column_of<&ArcOhlcv::close>>(),
+        property<T, "volume", &column_of<&ArcOhlcv::volume>>(),
+        property<T, "bars", &T::bars>(),
+        method<T, "slice", &T::slice, "slice">(),
+        method<T, "head", &T::head, "count">(),
+        method<T, "tail", &T::tail, "count">(),
+        method<T, "copy", &T::copy>(),
+        method<T, "ref", &T::copy>(),
+        method<T, "extend", &T::extend, "other">(),
+        method<T, "resample", &T::resample, "timeframe, align_utc">(),
+        method<T, "sort", &T::sort, "ascending">(),
+        method<T, "reverse", &T::reverse>(),
+        method<T, "clear", &T::clear>(),
+        method<T, "pop", &T::pop>(),
+        method<T, "shift", &T::shift>(),
+        method<T, "push", &T::push, "bar">(),
+        method<T, "push_many", &T::push_many, "bars">(),
+        method<T, "to_pandas", &T::to_pandas>(),
+        method<T, "sanity_check", &T::sanity_check>(),
+        slot_getitem<T, &T::get_item, "index">(),
+        slot_len<T, &T::len>(),
+    };
+}
+
+}  // namespace vuzad::py

@@ -1,0 +1,163 @@
+#pragma once
+// Simple, exponential and running averages: the two call-site records every
+// average and running sum of the library embeds, their four operations, and
+// the five classes built directly on them.
+//
+// A record belongs to one call site. Each operation is applied once per
+// evaluation on which the call site is reached, after the caller has appended
+// this evaluation's input to the series x; it reads x, updates only its
+// record and returns the value. All of them are constant time: no window is
+// ever rescanned.
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "core/ctx.hpp"
+#include "runtime/ctx.hpp"
+#include "runtime/params.hpp"
+#include "runtime/series.hpp"
+
+namespace vuzad::ind {
+
+// One call site of a simple average or a windowed sum.
+struct SmaState {
+    // Evaluations whose input x[0] was not NaN, since the record was created
+    // (a script int that never becomes na).
+    std::int64_t valid_count = 0;
+    // Running sum of nz(x) over the last n evaluations; NaN for good once it
+    // has become NaN (only infinities of both signs get it there).
+    double sum = 0.0;
+
+    // The mean of the last n inputs, NaN counted as 0 and the divisor kept at
+    // n; NaN until n valid inputs have been seen. The sum is never rebuilt:
+    // a changed length drops whatever lies n back now.
+    double sma(const rt::FloatSeries& x, rt::OptInt n) {
+        if (!advance(x, n)) return rt::na_float;
+        return sum / rt::to_float(n);
+    }
+
+    // The sum of the last n inputs, with the warm-up and NaN rules of `sma`.
+    double window_sum(const rt::FloatSeries& x, rt::OptInt n) {
+        if (!advance(x, n)) return rt::na_float;
+        return sum;
+    }
+
+private:
+    // Adds the current input, drops the one n back; false during the warm-up
+    // (an na length compares as na and so ends no warm-up and starts none).
+    bool advance(const rt::FloatSeries& x, rt::OptInt n) {
+        const double current = x.get(0);
+        if (!std::isnan(current)) ++valid_count;
+        sum = sum + rt::nz(current);
+        sum = sum - rt::nz(n ? x.get(*n) : rt::na_float);
+        return !(n && valid_count < *n);
+    }
+};
+
+// One call site of an exponential or running average.
+struct EmaState {
+    // Evaluations of this call site, the current one included (never na).
+    std::int64_t bars_seen = 0;
+    // The simple average that starts, and after a NaN restarts, the recursion;
+    // it advances only on evaluations that use it.
+    SmaState seed;
+    // The previous evaluation's result.
+    double prev = rt::na_float;
+
+    // Smoothing factor 2 / (n + 1).
+    double ema(const rt::FloatSeries& x, rt::OptInt n) { return smooth(x, n, 2.0 / (rt::to_float(n) + 1.0)); }
+    // Smoothing factor 1 / n.
+    double rma(const rt::FloatSeries& x, rt::OptInt n) { return smooth(x, n, 1.0 / rt::to_float(n)); }
+
+private:
+    // Seeded by the simple average on evaluation n (and again after any NaN
+    // result), recursive from then on. An na length keeps taking the seed,
+    // which gives NaN.
+    double smooth(const rt::FloatSeries& x, rt::OptInt n, double alpha) {
+        ++bars_seen;
+        double result;
+        if (!n || bars_seen < *n || std::isnan(prev)) {
+            result = seed.sma(x, n);
+        } else {
+            const double current = x.get(0);
+            result = std::isnan(current) ? rt::na_float : (1.0 - alpha) * prev + alpha * current;
+        }
+        prev = result;
+        return result;
+    }
+};
+
+// ---- classes ----
+
+// sma(src, n), n default 14: the simple average of the last n inputs; NaN
+// until n valid inputs, NaN inside the window counted as 0.
+struct Incr_fn_sma_37499f {
+    static constexpr const char* name = "Incr_fn_sma_37499f";
+    static constexpr const char* params = "_6679_src=..., _6680_length=None";
+    explicit Incr_fn_sma_37499f(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    SmaState sma;
+    rt::FloatSeries src;
+    rt::ScriptCtx sc;
+    CtxCell ctx;
+};
+
+// ema(src, n), n default 14: alpha 2/(n+1), seeded by the simple average on
+// evaluation n; a NaN input gives NaN and restarts from the seed.
+struct Incr_fn_ema_c28ced {
+    static constexpr const char* name = "Incr_fn_ema_c28ced";
+    static constexpr const char* params = "_6682_src=..., _6683_length=None";
+    explicit Incr_fn_ema_c28ced(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    EmaState ema;
+    rt::FloatSeries src;
+    rt::ScriptCtx sc;
+    CtxCell ctx;
+};
+
+// rma(src, n), n default 14: as ema with alpha 1/n.
+struct Incr_fn_rma_453938 {
+    static constexpr const char* name = "Incr_fn_rma_453938";
+    static constexpr const char* params = "_6685_src=..., _6686_length=None";
+    explicit Incr_fn_rma_453938(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    EmaState rma;
+    rt::FloatSeries src;
+    rt::ScriptCtx sc;
+    CtxCell ctx;
+};
+
+// dema(src, n), n default 9: (e1 + e1) - ema(e1), e1 = ema(src); first value
+// on evaluation 2n - 1; NaN when either smoothing is NaN.
+struct Incr_fn_dema_14e0a8 {
+    static constexpr const char* name = "Incr_fn_dema_14e0a8";
+    static constexpr const char* params = "_6919_src=..., _6920_length=None";
+    explicit Incr_fn_dema_14e0a8(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    EmaState ema1, ema2;
+    rt::FloatSeries e1;
+    rt::FloatSeries src;
+    rt::ScriptCtx sc;
+    CtxCell ctx;
+};
+
+// tema(src, n), n default 9: (3 e1 - 3 e2) + e3 over three chained emas;
+// first value on evaluation 3n - 2; NaN when any smoothing is NaN.
+struct Incr_fn_tema_ffd21b {
+    static constexpr const char* name = "Incr_fn_tema_ffd21b";
+    static constexpr const char* params = "_6944_src=..., _6945_length=None";
+    explicit Incr_fn_tema_ffd21b(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    EmaState ema1, ema2, ema3;
+    rt::FloatSeries e1, e2;
+    rt::FloatSeries src;
+    rt::ScriptCtx sc;
+    CtxCell ctx;
+};
+
+}  // namespace vuzad::ind

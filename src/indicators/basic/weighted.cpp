@@ -1,0 +1,143 @@
+#include "indicators/basic/weighted.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "core/fault.hpp"
+
+namespace vuzad::ind {
+
+namespace {
+
+constexpr std::int64_t default_length = 14;
+
+}  // namespace
+
+// ---- swma ----
+
+double Incr_fn_swma_21760e::eval(const rt::BarRef& bar, double src_value) {
+    src.push(src_value);
+    sc.advance_bar(bar);
+    const double x0 = src.get(0);
+    const double x1 = src.get(1);
+    const double x2 = src.get(2);
+    const double x3 = src.get(3);
+    return ((x3 / 6.0 + (x2 + x2) / 6.0) + (x1 + x1) / 6.0) + x0 / 6.0;
+}
+
+// ---- lwma, and wma through it ----
+
+double Incr_fn_lwma_84b5a6::step(const rt::FloatSeries& x, rt::OptInt length) {
+    // A length ≤ 0 makes the script loop reach offset −1, and a window longer
+    // than the history meets a missing value: either NaN fixes the result.
+    if (!length || *length <= 0 || static_cast<std::uint64_t>(*length) > x.size()) return rt::na_float;
+    const std::int64_t n = *length;
+    // The weights are the textbook n − j scaled by n: n × n for the current
+    // value down to n for the oldest.
+    std::int64_t w = 0;
+    if (__builtin_mul_overflow(n, n, &w)) fault("lwma: the weight of length " + std::to_string(n) + " overflows");
+    double acc = 0.0;
+    double wsum = 0.0;
+    for (std::int64_t j = 0; j < n; ++j) {
+        const double weight = static_cast<double>(w);
+        acc = acc + x.get(j) * weight;
+        if (std::isnan(acc)) return rt::na_float;
+        wsum = wsum + weight;
+        w = w - n;
+    }
+    return acc / wsum;
+}
+
+double Incr_fn_lwma_84b5a6::eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    src.push(src_value);
+    sc.advance_bar(bar);
+    return step(src, length.resolve(default_length));
+}
+
+double Incr_fn_wma_49031a::eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    src.push(src_value);
+    sc.advance_bar(bar);
+    return Incr_fn_lwma_84b5a6::step(src, length.resolve(default_length));
+}
+
+// ---- hma ----
+
+double Incr_fn_hma_1e7088::eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    src.push(src_value);
+    sc.advance_bar(bar);
+    const rt::OptInt n = length.resolve(default_length);
+    if (!n) {
+        raw.push(rt::na_float);
+        return rt::na_float;
+    }
+    const auto half = static_cast<std::int64_t>(0.5 * static_cast<double>(*n));
+    const double a = Incr_fn_lwma_84b5a6::step(src, half);
+    const double b = Incr_fn_lwma_84b5a6::step(src, n);
+    raw.push((a + a) - b);
+    if (*n < 0) return rt::na_float;
+    const auto root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(*n)));
+    return Incr_fn_lwma_84b5a6::step(raw, root);
+}
+
+// ---- vwma ----
+
+double Incr_fn_vwma_5a1292::eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    src.push(src_value);
+    sc.advance_bar(bar);
+    src_volume.push(src.get(0) * sc.volume.get(0));
+    const rt::OptInt n = length.resolve(default_length);
+    const double p = src_volume_mean.sma(src_volume, n);
+    const double q = volume_mean.sma(sc.volume, n);
+    return p / q;
+}
+
+// ---- fwma ----
+
+namespace {
+
+// F(k) by Binet's formula in floating point, as the script computes it on
+// every evaluation: close to, not exactly, the Fibonacci integers.
+double binet_weight(std::int64_t k) {
+    const double kf = static_cast<double>(k);
+    const double e = std::pow(1.618033988749895, kf);
+    const double f = std::pow(-1.0, kf) / e;
+    const double g = e - f;
+    return g / 2.23606797749979;
+}
+
+}  // namespace
+
+double Incr_fn_fwma_4b0527::eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    src.push(src_value);
+    sc.advance_bar(bar);
+    const rt::OptInt len = length.resolve(default_length);
+    if (!len) return rt::na_float;
+    const std::int64_t n = *len;
+    double acc = 0.0;
+    double wsum = 0.0;
+    // One round of the script loop; false once the result is certain to be
+    // NaN: both sums are then infinite or NaN, and stay so.
+    auto add_round = [&](double value, std::int64_t k) {
+        const double w = binet_weight(k);
+        const double term = rt::nz(value) * w;
+        wsum = wsum + w;
+        acc = acc + term;
+        return std::isfinite(acc) || std::isfinite(wsum);
+    };
+    if (n >= 1) {
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (!add_round(src.get(i), n - i)) return rt::na_float;
+        }
+    } else {
+        // The loop runs from 0 down to n − 1, so k = n − i rises from n to 1;
+        // every offset after the first lies in the future and reads na.
+        const std::uint64_t rounds = std::uint64_t{2} - static_cast<std::uint64_t>(n);
+        for (std::uint64_t r = 0; r < rounds; ++r) {
+            const auto k = static_cast<std::int64_t>(static_cast<std::uint64_t>(n) + r);
+            if (!add_round(r == 0 ? src.get(0) : rt::na_float, k)) return rt::na_float;
+        }
+    }
+    return acc / wsum;
+}
+
+}  // namespace vuzad::ind

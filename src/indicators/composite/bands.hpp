@@ -1,0 +1,187 @@
+#pragma once
+// Bands, channels and stops: Bollinger bands with their width and %B, the
+// Donchian channel, the Chande Kroll stop, the supertrend, the choppiness
+// index and the relative volatility index.
+//
+// Each class embeds the call-site records of the building blocks it uses and
+// calls their shared operations; every call site keeps its own record.
+#include <cstdint>
+#include <tuple>
+#include <utility>
+
+#include "core/ctx.hpp"
+#include "indicators/basic/averages.hpp"
+#include "indicators/basic/statistics.hpp"
+#include "indicators/basic/windows.hpp"
+#include "runtime/ctx.hpp"
+#include "runtime/params.hpp"
+#include "runtime/series.hpp"
+
+namespace vuzad::ind {
+
+// One call site of the average true range: its smoothing together with the
+// true-range series that the smoothing reads.
+struct AtrRecord {
+    EmaState smoothing;
+    rt::FloatSeries tr;
+
+    // The average true range over `length` of the bars in `sc`; NaN for an na
+    // length.
+    double step(rt::OptInt length, const rt::ScriptCtx& sc) {
+        return Incr_fn_atr_ffd7a8::step(smoothing, tr, length, sc.high, sc.low, sc.close);
+    }
+};
+
+// The middle line and the half-width of the Bollinger bands of one
+// evaluation: the bands are half_width + basis and basis - half_width.
+struct BollingerFrame {
+    double basis;
+    double half_width;
+
+    double upper() const noexcept { return half_width + basis; }
+    double lower() const noexcept { return basis - half_width; }
+};
+
+// The state and the common computation of the three Bollinger classes:
+// basis = sma(src, n), half-width = mult × stdev(src, n) (biased), n default
+// 20, mult default 2.0. The deviation's mean counts the same inputs as the
+// basis, so its warm-up value 15 never meets a valid basis.
+struct BollingerState {
+    explicit BollingerState(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    BollingerFrame frame(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult);
+
+    SmaState basis;
+    SmaState deviation_mean;
+    rt::FloatSeries src;
+    rt::ScriptCtx sc;
+    CtxCell ctx;
+};
+
+// bollinger_bands: (upper, lower) = (d + basis, basis - d); NaN for both
+// while the basis (warm-up: n valid inputs) or d is NaN.
+struct Incr_fn_bollinger_bands_32acba : BollingerState {
+    static constexpr const char* name = "Incr_fn_bollinger_bands_32acba";
+    static constexpr const char* params = "_6748_src=..., _6749_length=None, _6750_mult=None";
+    using BollingerState::BollingerState;
+    std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam length,
+                                    rt::FloatParam mult);
+};
+
+// bollinger_bands_width: 100 × ((upper - lower) / basis); NaN during the
+// warm-up; no zero test on the basis.
+struct Incr_fn_bollinger_bands_width_8baf21 : BollingerState {
+    static constexpr const char* name = "Incr_fn_bollinger_bands_width_8baf21";
+    static constexpr const char* params = "_6739_src=..., _6740_length=None, _6741_mult=None";
+    using BollingerState::BollingerState;
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult);
+};
+
+// bollinger_bands_pct_b: (src - lower) / (upper - lower); NaN during the
+// warm-up; coinciding bands give an infinity or NaN.
+struct Incr_fn_bollinger_bands_pct_b_6fc98c : BollingerState {
+    static constexpr const char* name = "Incr_fn_bollinger_bands_pct_b_6fc98c";
+    static constexpr const char* params = "_6730_src=..., _6731_length=None, _6732_mult=None";
+    using BollingerState::BollingerState;
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult);
+};
+
+// donchian_channel: (highest high, lowest low, their midpoint) over n, n
+// default 20; NaN for the first n - 1 evaluations and when the current high
+// (low) is NaN. src is kept but never read.
+struct Incr_fn_donchian_channel_9d2e10 {
+    static constexpr const char* name = "Incr_fn_donchian_channel_9d2e10";
+    static constexpr const char* params = "_6793_src=..., _6794_length=None";
+    explicit Incr_fn_donchian_channel_9d2e10(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    std::tuple<double, double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    ExtremumState lowest_low;
+    ExtremumState highest_high;
+    rt::FloatSeries src;
+    rt::ScriptCtx sc;
+    CtxCell ctx;
+};
+
+// chande_kroll_stop: first stops highest(high, p) - c × atr(p) and
+// lowest(low, p) + c × atr(p), then (highest of the first high stop over q,
+// lowest of the first low stop over q); p 10, c 1.0, q 9 by default; first
+// value once both windows are warm (evaluation max(p, q) with valid bars).
+struct Incr_fn_chande_kroll_stop_5bcc8e {
+    static constexpr const char* name = "Incr_fn_chande_kroll_stop_5bcc8e";
+    static constexpr const char* params = "_6761_atr_length=None, _6762_atr_coeff=None, _6763_stop_length=None";
+    explicit Incr_fn_chande_kroll_stop_5bcc8e(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam atr_length, rt::FloatParam atr_coeff,
+                                    rt::IntParam stop_length);
+
+    ExtremumState highest_high;
+    AtrRecord high_stop_atr;
+    ExtremumState lowest_low;
+    AtrRecord low_stop_atr;
+    ExtremumState highest_high_stop;
+    ExtremumState lowest_low_stop;
+    rt::FloatSeries first_high_stop;
+    rt::FloatSeries first_low_stop;
+    rt::ScriptCtx sc;
+    CtxCell ctx;
+};
+
+// supertrend: bands src ± factor × atr(k) that only ratchet toward the price
+// (against the previous final bands, nz'd), the lower band with direction -1
+// and the upper band with 1; no default for k (omitted is na, so the atr is
+// NaN throughout) and factor omitted is NaN. No NaN warm-up: the direction is
+// 1 while the previous atr is NaN.
+struct Incr_fn_supertrend_d581dc {
+    static constexpr const char* name = "Incr_fn_supertrend_d581dc";
+    static constexpr const char* params = "_6719_src=..., _6720_factor=..., _6721_atr_period=None";
+    explicit Incr_fn_supertrend_d581dc(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    std::tuple<double, rt::OptInt> eval(const rt::BarRef& bar, double src_value, rt::FloatValue factor,
+                                        rt::IntParam atr_period);
+
+    AtrRecord atr_record;
+    rt::FloatSeries upper_band;
+    rt::FloatSeries lower_band;
+    rt::FloatSeries supertrend;
+    rt::FloatSeries atr;
+    rt::FloatSeries src;
+    rt::ScriptCtx sc;
+    CtxCell ctx;
+};
+
+// choppiness_index: (100 × log10(sum(tr, n) / (highest high - lowest low))) /
+// log10(n), tr the average true range of length 1, n default 14; NaN for the
+// first n - 1 evaluations; no test for a zero range or n = 1.
+struct Incr_fn_choppiness_index_d4614b {
+    static constexpr const char* name = "Incr_fn_choppiness_index_d4614b";
+    static constexpr const char* params = "_6772_length=None";
+    explicit Incr_fn_choppiness_index_d4614b(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    double eval(const rt::BarRef& bar, rt::IntParam length);
+
+    SmaState true_range_sum;
+    AtrRecord atr_record;
+    ExtremumState highest_high;
+    ExtremumState lowest_low;
+    rt::FloatSeries true_range;
+    rt::ScriptCtx sc;
+    CtxCell ctx;
+};
+
+// relative_volatility_index: 100 × (up / (up + down)), up and down the emas
+// over n of stdev(src, n) on rising (or unknown) and on other evaluations, n
+// default 14; the deviation's warm-up value 15 enters both seeds, so the first
+// value comes on evaluation n.
+struct Incr_fn_relative_volatility_index_b22a18 {
+    static constexpr const char* name = "Incr_fn_relative_volatility_index_b22a18";
+    static constexpr const char* params = "_6813_src=..., _6814_length=None";
+    explicit Incr_fn_relative_volatility_index_b22a18(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    SmaState deviation_mean;
+    EmaState up_smoothing;
+    EmaState down_smoothing;
+    rt::FloatSeries up;
+    rt::FloatSeries down;
+    rt::FloatSeries src;
+    rt::ScriptCtx sc;
+    CtxCell ctx;
+};
+
+}  // namespace vuzad::ind

@@ -1,0 +1,520 @@
+#pragma once
+// The generated indicator class protocol: one template that turns an
+// indicator type into its Python class, with `__new__(ctx)`, `next`,
+// `collect`, docs, text signatures, borrow and thread rules.
+//
+// ---- writing an indicator ----
+//
+// An indicator is a plain engine type (its header includes no Python header),
+// for example in indicators/basic/averages.hpp:
+//
+//   struct Incr_fn_sma_37499f {
+//       static constexpr const char* name = "Incr_fn_sma_37499f";
+//       // The parameters of `next` and `collect` as their text signatures
+//       // show them, without $self ("" when there are none).
+//       static constexpr const char* params = "_6679_src=..., _6680_length=None";
+//       // Only where `collect` shows them differently (a bool series input):
+//       //   static constexpr const char* collect_params = "_6651_condition=...";
+//
+//       explicit Incr_fn_sma_37499f(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+//
+//       // One evaluation of the class's compiled step: push the inputs into
+//       // their series, `sc.advance_bar(bar)`, then compute. The bar has been
+//       // read before the call, so an evaluation that cannot find a bar never
+//       // gets here and leaves no trace.
+//       double eval(const rt::BarRef& bar, double src, rt::IntParam length);
+//
+//       // State, in this order: call-site records, own series, input series,
+//       // then `sc` and `ctx` (the protocol uses both by these names).
+//       SmaState sma;
+//       rt::FloatSeries src;
+//       rt::ScriptCtx sc;
+//       CtxCell ctx;
+//   };
+//
+// and one row in the registration table of lib/lib_module.cpp:
+//
+//   &add_indicator<Incr_fn_sma_37499f>,
+//
+// Parameter kinds, read from the parameter types of `eval` after the bar (in
+// order; the params text must list the same number, each shown as below, which
+// is checked at compile time):
+//
+//   double          float series input, "=...". next: one float, anything the
+//                   interpreter turns into a float (None refused); omitted NaN.
+//                   collect: a sequence of floats (a str refused), omitted an
+//                   empty list; bar i reads element i (the absolute bar index),
+//                   NaN past its end.
+//   rt::Bool3       bool series input, "=None" in next, "=..." in collect
+//                   (declare collect_params). next: a bool or numpy bool; omitted
+//                   or None is na. collect: a sequence of bools or None, na past
+//                   its end.
+//   rt::IntParam    int / float / bool option, "=None". Omitted or None arrives
+//   rt::FloatParam  as NotGiven: eval applies the declared default with
+//   rt::BoolParam   `resolve(default)`, or treats NotGiven as na where the
+//                   parameter has no default. A value arrives as a Value.
+//   rt::FloatValue  a float given once for all bars, "=..." in both; omitted
+//                   NaN, None refused.
+//
+// A script body may take `rt::Alerts&` right after the bar: the alerts the
+// evaluation raises (not a Python parameter).
+//
+// Result kinds, read from the return type of `eval`:
+//
+//   double          float (NaN as nan)
+//   rt::OptInt      int, or None for na
+//   rt::Bool3       bool, or None for na
+//   std::tuple<...> a tuple of the above, converted element by element
+//   void            a script body: next returns None; collect returns
+//                   {"alerts": [alert dicts], "locals": {}}
+//
+// `collect` converts every argument once into native values, then loops with
+// the one cursor step (`ctx_next`), creates no Python object per bar and
+// builds the result list once at the end. No borrow of the cursor cell is
+// held while Python code can run: the arguments are converted before the
+// bar is read.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/ctx.hpp"
+#include "core/ctx_py.hpp"
+#include "py/cls.hpp"
+#include "py/module.hpp"
+#include "runtime/alert.hpp"
+#include "runtime/alert_py.hpp"
+#include "runtime/ctx.hpp"
+#include "runtime/params.hpp"
+#include "runtime/series.hpp"
+
+namespace vuzad::lib {
+
+// The Python payload of an indicator class: the indicator itself.
+template <class T>
+struct PyIndicator {
+    T ind;
+};
+
+namespace detail {
+
+using py::TypeList;
+
+// ---- parameter kinds ----
+
+template <class P>
+struct Kind {
+    static_assert(sizeof(P) == 0,
+                  "an eval parameter must be double, rt::Bool3, rt::IntParam, rt::FloatParam, rt::BoolParam or "
+                  "rt::FloatValue");
+};
+
+// The Python object of an argument, or null when it was omitted.
+using ArgObj = PyObject*;
+
+template <>
+struct Kind<double> {
+    static constexpr std::string_view shown_next = "...";
+    static constexpr std::string_view shown_collect = "...";
+    using Collected = std::vector<double>;
+    static double from_next(ArgObj o) { return o == nullptr ? rt::na_float : py::from_py<double>(o); }
+    static Collected from_collect(ArgObj o) { return o == nullptr ? Collected{} : py::from_py<Collected>(o); }
+    static double at(const Collected& v, std::uint64_t bar) noexcept { return bar < v.size() ? v[bar] : rt::na_float; }
+};
+
+template <>
+struct Kind<rt::Bool3> {
+    static constexpr std::string_view shown_next = "None";
+    static constexpr std::string_view shown_collect = "...";
+    using Collected = std::vector<rt::Bool3>;
+    static rt::Bool3 from_next(ArgObj o) {
+        if (o == nullptr || o == Py_None) return rt::Bool3::Na;
+        return rt::bool3(py::from_py<bool>(o));
+    }
+    static Collected from_collect(ArgObj o) {
+        Collected out;
+        if (o == nullptr) return out;
+        out.reserve(static_cast<std::size_t>(py::sequence_length_hint(o)));
+        py::for_each_item(o, [&](PyObject* item) { out.push_back(from_next(item)); });
+        return out;
+    }
+    static rt::Bool3 at(const Collected& v, std::uint64_t bar) noexcept {
+        return bar < v.size() ? v[bar] : rt::Bool3::Na;
+    }
+};
+
+// Options: the same state on every bar.
+template <class P, class V>
+struct OptionKind {
+    static constexpr std::string_view shown_next = "None";
+    static constexpr std::string_view shown_collect = "None";
+    using Collected = P;
+    static P from_next(ArgObj o) {
+        if (o == nullptr || o == Py_None) return P{};
+        return P{rt::ParamState::Value, py::from_py<V>(o)};
+    }
+    static P from_collect(ArgObj o) { return from_next(o); }
+    static P at(const P& p, std::uint64_t) noexcept { return p; }
+};
+
+template <>
+struct Kind<rt::IntParam> : OptionKind<rt::IntParam, std::int64_t> {};
+template <>
+struct Kind<rt::FloatParam> : OptionKind<rt::FloatParam, double> {};
+template <>
+struct Kind<rt::BoolParam> : OptionKind<rt::BoolParam, bool> {};
+
+template <>
+struct Kind<rt::FloatValue> {
+    static constexpr std::string_view shown_next = "...";
+    static constexpr std::string_view shown_collect = "...";
+    using Collected = rt::FloatValue;
+    static rt::FloatValue from_next(ArgObj o) {
+        return o == nullptr ? rt::FloatValue{} : rt::FloatValue{py::from_py<double>(o)};
+    }
+    static rt::FloatValue from_collect(ArgObj o) { return from_next(o); }
+    static rt::FloatValue at(const rt::FloatValue& v, std::uint64_t) noexcept { return v; }
+};
+
+// ---- the shape of eval ----
+
+template <class F>
+struct EvalOf;
+template <class R, class C, class... A>
+struct EvalOf<R (C::*)(const rt::BarRef&, A...)> {
+    using Ret = R;
+    using Params = TypeList<A...>;
+    static constexpr bool raises_alerts = false;
+    static constexpr std::size_t arity = sizeof...(A);
+};
+template <class R, class C, class... A>
+struct EvalOf<R (C::*)(const rt::BarRef&, rt::Alerts&, A...)> {
+    using Ret = R;
+    using Params = TypeList<A...>;
+    static constexpr bool raises_alerts = true;
+    static constexpr std::size_t arity = sizeof...(A);
+};
+
+// ---- the params text, checked at compile time ----
+
+constexpr std::string_view trim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+constexpr std::size_t param_count(std::string_view s) {
+    if (trim(s).empty()) return 0;
+    std::size_t n = 1;
+    for (char c : s) n += c == ',' ? 1 : 0;
+    return n;
+}
+
+constexpr std::string_view param_item(std::string_view s, std::size_t i) {
+    for (; i > 0; --i) s = s.substr(s.find(',') + 1);
+    return trim(s.substr(0, s.find(',')));
+}
+
+constexpr std::string_view param_name(std::string_view item) { return trim(item.substr(0, item.find('='))); }
+
+constexpr std::string_view param_shown(std::string_view item) {
+    const auto eq = item.find('=');
+    return eq == std::string_view::npos ? std::string_view{} : trim(item.substr(eq + 1));
+}
+
+template <class T>
+constexpr const char* collect_params_of() {
+    if constexpr (requires { T::collect_params; }) {
+        return T::collect_params;
+    } else {
+        return T::params;
+    }
+}
+
+template <class T, class... P>
+constexpr bool params_text_matches(TypeList<P...>) {
+    constexpr std::string_view next_text = T::params;
+    constexpr std::string_view collect_text = collect_params_of<T>();
+    if (param_count(next_text) != sizeof...(P) || param_count(collect_text) != sizeof...(P)) return false;
+    std::size_t i = 0;
+    bool ok = true;
+    [[maybe_unused]] auto check = [&](std::string_view shown_next, std::string_view shown_collect) {
+        const std::string_view a = param_item(next_text, i);
+        const std::string_view b = param_item(collect_text, i);
+        ok = ok && param_name(a) == param_name(b) && param_shown(a) == shown_next && param_shown(b) == shown_collect;
+        ++i;
+    };
+    (check(Kind<P>::shown_next, Kind<P>::shown_collect), ...);
+    return ok;
+}
+
+// ---- results ----
+
+inline py::Ref result_to_py(double v) { return py::checked(PyFloat_FromDouble(v)); }
+inline py::Ref result_to_py(const rt::OptInt& v) {
+    return v ? py::checked(PyLong_FromLongLong(*v)) : py::Ref::borrow(Py_None);
+}
+inline py::Ref result_to_py(rt::Bool3 v) {
+    switch (v) {
+        case rt::Bool3::False:
+            return py::Ref::borrow(Py_False);
+        case rt::Bool3::True:
+            return py::Ref::borrow(Py_True);
+        case rt::Bool3::Na:
+            break;
+    }
+    return py::Ref::borrow(Py_None);
+}
+template <class... E>
+py::Ref result_to_py(const std::tuple<E...>& t) {
+    py::Ref tuple = py::checked(PyTuple_New(sizeof...(E)));
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (PyTuple_SetItem(tuple.get(), I, result_to_py(std::get<I>(t)).release()), ...);
+    }(std::index_sequence_for<E...>{});
+    return tuple;
+}
+
+template <class R>
+py::Ref results_to_list(const std::vector<R>& values) {
+    py::Ref list = py::checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), result_to_py(values[i]).release());
+    }
+    return list;
+}
+
+template <class R>
+constexpr bool is_result_v = std::is_same_v<R, double> || std::is_same_v<R, rt::OptInt> || std::is_same_v<R, rt::Bool3>;
+template <class R>
+struct ResultKind {
+    static constexpr bool ok = std::is_void_v<R> || is_result_v<R>;
+};
+template <class... E>
+struct ResultKind<std::tuple<E...>> {
+    static constexpr bool ok = (is_result_v<E> && ...);
+};
+
+// {"alerts": [...], "locals": {}}: what a script body's collect returns.
+py::Ref script_result(rt::Alerts alerts);
+
+// The cursor cell of a `Ctx` argument, read under its thread check and a
+// shared borrow.
+CtxCell cursor_of(PyObject* ctx);
+
+// The first index collect will evaluate is at most this many bars before the
+// store's end: a capacity hint for the native result list.
+std::size_t remaining_bars_hint(const CtxCell& cell);
+
+template <std::size_t N>
+struct PathChars {
+    std::array<char, N> chars{};
+};
+
+template <class T>
+constexpr auto type_path_chars() {
+    constexpr std::string_view prefix = "roze_builder_workspace::";
+    constexpr std::string_view name = T::name;
+    PathChars<prefix.size() + name.size() + 1> out{};
+    std::size_t i = 0;
+    for (char c : prefix) out.chars[i++] = c;
+    for (char c : name) out.chars[i++] = c;
+    return out;
+}
+
+template <class T>
+inline constexpr auto type_path_of = type_path_chars<T>();
+
+}  // namespace detail
+
+// The Python class of indicator T.
+template <class T>
+class IndicatorClass {
+    using Payload = PyIndicator<T>;
+    using Eval = detail::EvalOf<decltype(&T::eval)>;
+    using R = typename Eval::Ret;
+    static constexpr std::size_t arity = Eval::arity;
+
+    static_assert(detail::ResultKind<R>::ok,
+                  "eval must return double, rt::OptInt, rt::Bool3, a std::tuple of these, or void");
+    static_assert(detail::params_text_matches<T>(typename Eval::Params{}),
+                  "the params text must list one parameter per eval parameter, each shown as its kind requires "
+                  "(series inputs and once-given floats \"=...\", options \"=None\", a bool series input \"=None\" "
+                  "with collect_params showing it \"=...\")");
+
+public:
+    static std::vector<py::Member> members() {
+        return {
+            py::Member{.kind = py::Member::Kind::Ctor, .doc = "(ctx)", .slot_fn = reinterpret_cast<void*>(&tp_new)},
+            method_member("next", next_sig(), &next_fast, &next_noargs),
+            method_member("collect", collect_sig(), &collect_fast, &collect_noargs),
+        };
+    }
+
+private:
+    static const py::Signature& new_sig() {
+        static const py::Signature s(T::name, "__new__", "ctx", false);
+        return s;
+    }
+    static const py::Signature& next_sig() {
+        static const py::Signature s(T::name, "next", T::params, true);
+        return s;
+    }
+    static const py::Signature& collect_sig() {
+        static const py::Signature s(T::name, "collect", detail::collect_params_of<T>(), true);
+        return s;
+    }
+
+    using FastFn = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*) noexcept;
+    static py::Member method_member(const char* name, const py::Signature& sig, [[maybe_unused]] FastFn fast,
+                                    [[maybe_unused]] PyCFunction noargs) {
+        if constexpr (arity == 0) {
+            return py::Member{.kind = py::Member::Kind::Method, .name = name, .method = noargs, .flags = METH_NOARGS,
+                              .doc = sig.doc()};
+        } else {
+            return py::Member{.kind = py::Member::Kind::Method,
+                              .name = name,
+                              .method = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fast)),
+                              .flags = METH_FASTCALL | METH_KEYWORDS,
+                              .doc = sig.doc()};
+        }
+    }
+
+    static PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
+        return py::guarded(
+            [&] {
+                PyObject* bound[1];
+                new_sig().bind_tuple(args, kwargs, bound);
+                return py::make_instance<Payload>(Payload{T(detail::cursor_of(bound[0]))}).release();
+            },
+            static_cast<PyObject*>(nullptr));
+    }
+
+    // Arguments in parameter order (braced initialisation converts left to
+    // right); a conversion TypeError names the keyword.
+    template <bool Collect, class P>
+    static auto convert_one(PyObject* o, const char* keyword) {
+        try {
+            if constexpr (Collect) {
+                return detail::Kind<P>::from_collect(o);
+            } else {
+                return detail::Kind<P>::from_next(o);
+            }
+        } catch (...) {
+            py::rethrow_for_argument(keyword);
+        }
+    }
+
+    template <bool Collect, class... P, std::size_t... I>
+    static auto convert_all(PyObject* const* bound, const py::Signature& sig, py::TypeList<P...>,
+                            std::index_sequence<I...>) {
+        using Held = std::tuple<std::conditional_t<Collect, typename detail::Kind<P>::Collected, P>...>;
+        return Held{convert_one<Collect, P>(bound[I], sig.name(I))...};
+    }
+
+    template <bool Collect>
+    static auto convert(PyObject* const* bound, const py::Signature& sig) {
+        return convert_all<Collect>(bound, sig, typename Eval::Params{}, std::make_index_sequence<arity>{});
+    }
+
+    // One evaluation of `ind` on `bar` with the arguments of bar `index`.
+    template <class Held, class... P, std::size_t... I>
+    static R evaluate_at(T& ind, const rt::BarRef& bar, rt::Alerts& alerts, const Held& held, std::uint64_t index,
+                         py::TypeList<P...>, std::index_sequence<I...>) {
+        if constexpr (Eval::raises_alerts) {
+            return ind.eval(bar, alerts, detail::Kind<P>::at(std::get<I>(held), index)...);
+        } else {
+            return ind.eval(bar, detail::Kind<P>::at(std::get<I>(held), index)...);
+        }
+    }
+    template <class... P, std::size_t... I>
+    static R evaluate_once(T& ind, const rt::BarRef& bar, rt::Alerts& alerts, std::tuple<P...>& args,
+                           std::index_sequence<I...>) {
+        if constexpr (Eval::raises_alerts) {
+            return ind.eval(bar, alerts, std::get<I>(args)...);
+        } else {
+            return ind.eval(bar, std::get<I>(args)...);
+        }
+    }
+
+    static py::Ref next_call(PyObject* self, PyObject* const* bound) {
+        py::Exclusive<Payload> recv(self);
+        auto args = convert<false>(bound, next_sig());
+        T& ind = recv.get().ind;
+        // The bar is read before anything is pushed: a missing bar fails
+        // here and the object stays as it was.
+        const rt::BarRef bar = ind.sc.read_bar();
+        rt::Alerts alerts;
+        if constexpr (std::is_void_v<R>) {
+            evaluate_once(ind, bar, alerts, args, std::make_index_sequence<arity>{});
+            return py::Ref::borrow(Py_None);
+        } else {
+            return detail::result_to_py(evaluate_once(ind, bar, alerts, args, std::make_index_sequence<arity>{}));
+        }
+    }
+
+    static py::Ref collect_call(PyObject* self, PyObject* const* bound) {
+        py::Exclusive<Payload> recv(self);
+        const auto held = convert<true>(bound, collect_sig());
+        T& ind = recv.get().ind;
+        rt::Alerts alerts;
+        const auto run = [&](std::uint64_t index) -> R {
+            const rt::BarRef bar = ind.sc.read_bar();
+            return evaluate_at(ind, bar, alerts, held, index, typename Eval::Params{},
+                               std::make_index_sequence<arity>{});
+        };
+        if constexpr (std::is_void_v<R>) {
+            while (const auto index = ctx_next(ind.ctx)) run(*index);
+            return detail::script_result(std::move(alerts));
+        } else {
+            std::vector<R> out;
+            out.reserve(detail::remaining_bars_hint(ind.ctx));
+            while (const auto index = ctx_next(ind.ctx)) out.push_back(run(*index));
+            return detail::results_to_list(out);
+        }
+    }
+
+    static PyObject* next_fast(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+        return py::guarded(
+            [&] {
+                PyObject* bound[arity + 1];
+                next_sig().bind(args, nargs, kwnames, bound);
+                return next_call(self, bound).release();
+            },
+            static_cast<PyObject*>(nullptr));
+    }
+    static PyObject* next_noargs(PyObject* self, PyObject*) noexcept {
+        return py::guarded([&] { return next_call(self, nullptr).release(); }, static_cast<PyObject*>(nullptr));
+    }
+    static PyObject* collect_fast(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                  PyObject* kwnames) noexcept {
+        return py::guarded(
+            [&] {
+                PyObject* bound[arity + 1];
+                collect_sig().bind(args, nargs, kwnames, bound);
+                return collect_call(self, bound).release();
+            },
+            static_cast<PyObject*>(nullptr));
+    }
+    static PyObject* collect_noargs(PyObject* self, PyObject*) noexcept {
+        return py::guarded([&] { return collect_call(self, nullptr).release(); }, static_cast<PyObject*>(nullptr));
+    }
+};
+
+// Registers indicator T's class in a module (one row of a registration table).
+template <class T>
+void add_indicator(PyObject* module) {
+    py::add_class<PyIndicator<T>>(module);
+}
+
+}  // namespace vuzad::lib
+
+template <class T>
+struct vuzad::py::ClassDef<vuzad::lib::PyIndicator<T>> {
+    static constexpr const char* name = T::name;
+    static constexpr const char* type_path = vuzad::lib::detail::type_path_of<T>.chars.data();
+    static std::vector<Member> members() { return vuzad::lib::IndicatorClass<T>::members(); }
+};

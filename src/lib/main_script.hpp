@@ -1,0 +1,22 @@
+#pragma once
+// The main body of the compiled script. It is empty: an evaluation is the bar
+// refresh alone, and no alert is ever raised.
+#include <utility>
+
+#include "core/ctx.hpp"
+#include "runtime/alert.hpp"
+#include "runtime/ctx.hpp"
+
+namespace vuzad::lib {
+
+struct Incr_fn_main_975405 {
+    static constexpr const char* name = "Incr_fn_main_975405";
+    static constexpr const char* params = "";
+    explicit Incr_fn_main_975405(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    void eval(const rt::BarRef& bar, rt::Alerts&) { sc.advance_bar(bar); }
+
+    rt::ScriptCtx sc;
+    CtxCell ctx;
+};
+
+}  // namespace vuzad::lib

@@ -1,0 +1,502 @@
+import datetime as dt
+import math
+import sys
+import types
+
+import pytest
+
+from vuzad_core import Ctx, Ohlcv, OhlcvBar, Timeframe
+from conftest import internal_fault, utc
+
+T0 = utc(2024, 1, 1, 9)
+HOUR = dt.timedelta(hours=1)
+COLUMNS = ["open_time", "close_time", "open", "high", "low", "close", "volume"]
+
+
+def bar(i):
+    """Bar i of an hourly series; its open price identifies it."""
+    return OhlcvBar(open_time=T0 + i * HOUR, close_time=T0 + (i + 1) * HOUR, open=float(i), high=i + 1.0,
+                    low=i - 1.0, close=i + 0.5, volume=10.0 * i)
+
+
+def store(n, timeframe=None):
+    o = Ohlcv.from_bars([bar(i) for i in range(n)])
+    if timeframe is not None:
+        o.timeframe = timeframe
+    return o
+
+
+def ids(o):
+    return [int(v) for v in o.open]
+
+
+def fields(b):
+    return None if b is None else b.to_dict()
+
+
+def same(a, b):
+    """Field equality that treats NaN as equal to NaN."""
+    return all(x == y or (isinstance(x, float) and math.isnan(x) and math.isnan(y)) for x, y in zip(a, b))
+
+
+# ---- the class itself ----
+
+def test_new_store_is_empty():
+    o = Ohlcv()
+    assert len(o) == 0 and repr(o.timeframe) == "Unknown"
+    assert o.pop() is None and o.shift() is None and o[0] is None and o[-1] is None
+    assert o.bars == [] and o.open == [] and o.open_time == []
+
+
+@pytest.mark.parametrize(
+    "member, signature",
+    [
+        ("from_bars", "(bars)"), ("from_pandas", "(df, timeframe=None)"), ("slice", "($self, slice)"),
+        ("head", "($self, count)"), ("tail", "($self, count)"), ("copy", "($self)"), ("ref", "($self)"),
+        ("extend", "($self, other)"), ("resample", "($self, timeframe, align_utc)"),
+        ("sort", "($self, ascending)"), ("reverse", "($self)"), ("clear", "($self)"), ("pop", "($self)"),
+        ("shift", "($self)"), ("push", "($self, bar)"), ("push_many", "($self, bars)"),
+        ("to_pandas", "($self)"), ("sanity_check", "($self)"),
+    ],
+)
+def test_text_signatures(member, signature):
+    assert getattr(Ohlcv, member).__text_signature__ == signature
+
+
+def test_constructor_and_protocols():
+    assert Ohlcv.__text_signature__ == "()"
+    with pytest.raises(TypeError):
+        Ohlcv(1)
+    # Indexing never raises IndexError, so the class offers no iteration.
+    with pytest.raises(TypeError):
+        iter(Ohlcv())
+
+
+# ---- reads ----
+
+def test_column_getters_copy_the_values():
+    o = Ohlcv.from_bars([bar(0), OhlcvBar(close=2.0)])
+    assert o.open_time == [T0, None]
+    assert o.close_time == [T0 + HOUR, None]
+    assert o.close == [0.5, 2.0]
+    assert o.high[0] == 1.0 and math.isnan(o.high[1])
+    first, second = o.bars
+    assert fields(first) == fields(bar(0)) and second.close == 2.0 and second.open_time is None
+    first.open = 99.0
+    assert o[0].open == 0.0
+
+
+@pytest.mark.parametrize("index, expected", [(0, 0), (4, 4), (-1, 4), (-5, 0), (-6, None), (5, None),
+                                             (2**31 - 1, None), (-2**31, None)])
+def test_getitem(index, expected):
+    got = store(5)[index]
+    assert fields(got) == fields(None if expected is None else bar(expected))
+
+
+@pytest.mark.parametrize("index, error, prefix", [
+    (2**31, OverflowError, None), (-2**31 - 1, OverflowError, None), (2**70, OverflowError, None),
+    (1.5, TypeError, "argument 'index': "), ("0", TypeError, "argument 'index': "),
+    (slice(0, 1), TypeError, "argument 'index': "),
+])
+def test_getitem_refuses(index, error, prefix):
+    with pytest.raises(error) as info:
+        store(5)[index]
+    if prefix:
+        assert str(info.value).startswith(prefix)
+
+
+@pytest.mark.parametrize(
+    "s, expected",
+    [
+        (slice(1, 4), [1, 2, 3]),
+        (slice(-2, None), [3, 4]),
+        (slice(None, None), [0, 1, 2, 3, 4]),
+        (slice(4, 1), []),
+        (slice(-100, 100), [0, 1, 2, 3, 4]),
+        (slice(5, None), []),
+        # a positive step is applied as Python applies it
+        (slice(0, 5, 2), [0, 2, 4]),
+        (slice(1, None, 3), [1, 4]),
+        (slice(None, None, 10**30), [0]),
+    ],
+)
+def test_slice(s, expected):
+    o = store(5, Timeframe.Hours(1))
+    got = o.slice(s)
+    assert ids(got) == expected == list(range(5))[s]
+    assert str(got.timeframe) == "1h"
+
+
+def test_slice_refusals():
+    o = store(5)
+    with internal_fault("Negative step is not supported"):
+        o.slice(slice(None, None, -1))
+    with pytest.raises(ValueError):
+        o.slice(slice(0, 5, 0))
+    with pytest.raises(TypeError):
+        o.slice(slice("a", None))
+    with pytest.raises(TypeError) as info:
+        o.slice(3)
+    assert str(info.value) == "argument 'slice': 'int' object cannot be converted to 'slice'"
+    assert ids(o) == [0, 1, 2, 3, 4]
+
+
+@pytest.mark.parametrize(
+    "method, count, expected",
+    [
+        ("head", 10, [0, 1, 2, 3, 4]), ("head", 2, [0, 1]), ("head", 0, []),
+        ("tail", 2, [3, 4]), ("tail", 5, [0, 1, 2, 3, 4]), ("tail", 2**64 - 1, [0, 1, 2, 3, 4]), ("tail", 0, []),
+    ],
+)
+def test_head_tail(method, count, expected):
+    got = getattr(store(5, Timeframe.Days(1)), method)(count)
+    assert ids(got) == expected
+    assert str(got.timeframe) == "1D"
+
+
+@pytest.mark.parametrize("count, error", [(-1, OverflowError), (2**64, OverflowError), (1.0, TypeError)])
+def test_head_tail_count_errors(count, error):
+    for method in (Ohlcv.head, Ohlcv.tail):
+        with pytest.raises(error) as info:
+            method(store(3), count)
+        if error is TypeError:
+            assert str(info.value).startswith("argument 'count': ")
+
+
+# ---- handles and sharing ----
+
+@pytest.mark.parametrize("share", [Ohlcv.ref, Ohlcv.copy, lambda o: Ctx(o).ohlcv])
+def test_handles_share_one_store(share):
+    o = store(3)
+    h = share(o)
+    h.push(bar(3))
+    assert len(o) == 4
+    o.timeframe = Timeframe.Minutes(5)
+    assert str(h.timeframe) == "5m"
+    o.shift()
+    assert ids(h) == [1, 2, 3]
+
+
+def test_cursor_sees_edits_through_another_handle():
+    o = store(1)
+    ctx = Ctx(o.ref())
+    assert ctx.next() == 0 and ctx.next() is None
+    o.push(bar(1))
+    assert ctx.next() == 1 and ctx.bar.open == 1.0
+
+
+@pytest.mark.parametrize("derive", [
+    lambda o: o.slice(slice(None)), lambda o: o.head(5), lambda o: o.tail(5),
+    lambda o: Ohlcv.from_bars(o.bars), lambda o: o.resample(Timeframe.Ticks(1), False),
+])
+def test_derived_stores_are_independent(derive):
+    o = store(3)
+    d = derive(o)
+    d.push(bar(9))
+    d.timeframe = Timeframe.Days(1)
+    o.pop()
+    assert ids(o) == [0, 1] and ids(d) == [0, 1, 2, 9] and repr(o.timeframe) == "Unknown"
+
+
+# ---- edits ----
+
+def test_extend():
+    o = store(2, Timeframe.Hours(1))
+    other = Ohlcv.from_bars([bar(7), bar(8)])
+    o.extend(other)
+    assert ids(o) == [0, 1, 7, 8] and ids(other) == [7, 8] and str(o.timeframe) == "1h"
+
+
+def test_extend_with_own_store():
+    o = store(3)
+    o.extend(o.ref())
+    assert ids(o) == [0, 1, 2, 0, 1, 2]
+    assert [fields(b) for b in o.bars[3:]] == [fields(b) for b in o.bars[:3]]
+    with pytest.raises(RuntimeError) as info:
+        o.extend(o)
+    assert str(info.value) == "Already mutably borrowed"
+    assert len(o) == 6
+
+
+def test_extend_refuses_other_types():
+    with pytest.raises(TypeError) as info:
+        store(1).extend([bar(1)])
+    assert str(info.value) == "argument 'other': 'list' object cannot be converted to 'Ohlcv'"
+
+
+def by_open_time(*hours):
+    return Ohlcv.from_bars([OhlcvBar(open_time=None if h is None else utc(2024, 1, 1, h), open=float(k))
+                            for k, h in enumerate(hours)])
+
+
+def hours_of(o):
+    return [None if t is None else t.hour for t in o.open_time]
+
+
+@pytest.mark.parametrize("ascending, expected", [(True, [None, 9, 10, 11]), (False, [11, 10, 9, None])])
+def test_sort(ascending, expected):
+    o = by_open_time(None, 10, 9, 11)
+    o.timeframe = Timeframe.Hours(1)
+    o.sort(ascending)
+    assert hours_of(o) == expected
+    assert str(o.timeframe) == "1h"
+
+
+def test_sort_argument():
+    np = pytest.importorskip("numpy")
+    o = by_open_time(10, None, 9)
+    o.sort(np.bool_(False))
+    assert hours_of(o) == [10, 9, None]
+    with pytest.raises(TypeError) as info:
+        o.sort()
+    assert str(info.value) == "Ohlcv.sort() missing 1 required positional argument: 'ascending'"
+    with pytest.raises(TypeError) as info:
+        o.sort(1)
+    assert str(info.value).startswith("argument 'ascending': ")
+
+
+def test_reverse_clear_pop_shift():
+    o = store(4, Timeframe.Hours(1))
+    o.reverse()
+    assert ids(o) == [3, 2, 1, 0]
+    assert fields(o.pop()) == fields(bar(0))
+    assert fields(o.shift()) == fields(bar(3))
+    assert ids(o) == [2, 1]
+    o.clear()
+    assert len(o) == 0 and str(o.timeframe) == "1h" and o.pop() is None and o.shift() is None
+
+
+def test_push_copies_the_bar():
+    o = Ohlcv()
+    b = bar(1)
+    o.push(b)
+    b.open = 50.0
+    assert ids(o) == [1]
+    with pytest.raises(TypeError) as info:
+        o.push({"open": 1.0})
+    assert str(info.value) == "argument 'bar': 'dict' object cannot be converted to 'OhlcvBar'"
+
+
+@pytest.mark.parametrize("bars", [(bar(5), bar(6)), [bar(5), bar(6)]])
+def test_push_many_and_from_bars(bars):
+    o = store(1)
+    o.push_many(bars)
+    assert ids(o) == [0, 5, 6]
+    assert ids(Ohlcv.from_bars(bars)) == [5, 6]
+
+
+@pytest.mark.parametrize("bad, message", [
+    ([bar(5), 3], "argument 'bars': 'int' object cannot be converted to 'OhlcvBar'"),
+    ("ab", None),
+    (7, None),
+])
+def test_bad_bars_leave_the_store_unchanged(bad, message):
+    o = store(2)
+    for call in (o.push_many, Ohlcv.from_bars):
+        with pytest.raises(TypeError) as info:
+            call(bad)
+        assert str(info.value).startswith("argument 'bars': ")
+        if message:
+            assert str(info.value) == message
+    assert ids(o) == [0, 1]
+
+
+def test_timeframe_property():
+    o = store(1)
+    o.timeframe = Timeframe.Weeks(2)
+    assert str(o.timeframe) == "2W"
+    with pytest.raises(AttributeError) as info:
+        del o.timeframe
+    assert str(info.value) == "can't delete attribute"
+    with pytest.raises(TypeError) as info:
+        o.timeframe = "1h"
+    assert str(info.value) == "argument 'timeframe': 'str' object cannot be converted to 'Timeframe'"
+    assert str(o.timeframe) == "2W"
+
+
+# ---- column-oriented objects ----
+
+def frame(**columns):
+    return types.SimpleNamespace(**columns)
+
+
+def test_from_pandas_plain_object_with_time_and_close():
+    times = [T0, T0 + HOUR, T0 + 2 * HOUR]
+    o = Ohlcv.from_pandas(frame(close=[1.0, 2.0, 3.0], time=times))
+    assert o.close == [1.0, 2.0, 3.0]
+    assert o.open_time == times and o.close_time == times
+    for column in (o.open, o.high, o.low, o.volume):
+        assert all(math.isnan(v) for v in column)
+    assert repr(o.timeframe) == "Unknown"
+
+
+def test_from_pandas_attribute_none_is_absent_and_blocks_time():
+    o = Ohlcv.from_pandas(frame(open_time=None, time=[T0], close=None, high=(2,)), Timeframe.Hours(1))
+    assert o.open_time == [None] and o.close_time == [T0] and o.high == [2.0] and math.isnan(o.close[0])
+    assert str(o.timeframe) == "1h"
+
+
+def test_from_pandas_without_columns():
+    o = Ohlcv.from_pandas(object())
+    assert len(o) == 0
+
+
+@pytest.mark.parametrize(
+    "columns, first_bad",
+    [
+        (dict(open=[1.0, 2.0, 3.0], close=[1.0, 2.0]), "close"),
+        (dict(open_time=[T0] * 3, close=[1.0, 2.0]), "close"),
+        (dict(time=[T0] * 2, open=[1.0]), "open"),
+        (dict(open=[1.0], high=[1.0, 2.0], low=[], volume=[]), "high"),
+        (dict(close_time=[T0], volume=[1.0, 2.0]), "volume"),
+        (dict(open_time=[], close_time=[T0]), "close_time"),
+        (dict(close=[1.0], open_time=[T0, T0]), "close"),
+    ],
+)
+def test_from_pandas_column_length_fault(columns, first_bad):
+    with internal_fault(f"assertion failed: {first_bad}.is_none() || {first_bad}.as_ref().unwrap().len() == len"):
+        Ohlcv.from_pandas(frame(**columns))
+
+
+class Recording:
+    """Columns as attributes, recording which were read."""
+
+    def __init__(self, **columns):
+        self.columns = columns
+        self.read = []
+
+    def __getattr__(self, name):
+        self.read.append(name)
+        if name not in self.columns:
+            raise AttributeError(name)
+        value = self.columns[name]
+        if isinstance(value, Exception):
+            raise value
+        return value
+
+
+def test_from_pandas_reads_columns_in_order_and_stops_at_an_error():
+    rec = Recording(open=[1.0], close=[1.0, "x"], volume=[1.0], time=[T0])
+    with pytest.raises(TypeError) as info:
+        Ohlcv.from_pandas(rec)
+    assert not str(info.value).startswith("argument")
+    assert list(dict.fromkeys(rec.read)) == ["open", "high", "low", "close"]
+
+
+@pytest.mark.parametrize("columns, error", [
+    (dict(close="1.0"), TypeError),
+    (dict(close=5), TypeError),
+    (dict(volume=KeyError("boom")), KeyError),
+    (dict(time=["2024-01-01"]), TypeError),
+    (dict(open_time=[dt.datetime(2024, 1, 1)]), TypeError),
+    (dict(time=[dt.datetime(2024, 1, 1, tzinfo=dt.timezone(dt.timedelta(hours=1)))]), ValueError),
+])
+def test_from_pandas_column_errors(columns, error):
+    with pytest.raises(error):
+        Ohlcv.from_pandas(Recording(**columns))
+
+
+def test_from_pandas_timeframe_argument():
+    with pytest.raises(TypeError) as info:
+        Ohlcv.from_pandas(frame(close=[1.0]), "1h")
+    assert str(info.value) == "argument 'timeframe': 'str' object cannot be converted to 'Timeframe'"
+
+
+# ---- pandas ----
+
+@pytest.fixture
+def pd():
+    return pytest.importorskip("pandas")
+
+
+def sample_frame(pd, n=5, index=None):
+    open_time = pd.date_range("2024-01-01 09:00", periods=n, freq="h", tz="UTC")
+    return pd.DataFrame(
+        {
+            "open_time": open_time,
+            "close_time": open_time + pd.Timedelta(hours=1),
+            "open": [float(i) for i in range(n)],
+            "high": [i + 1.0 for i in range(n)],
+            "low": [i - 1.0 for i in range(n)],
+            "close": [i + 0.5 for i in range(n)],
+            "volume": [10.0 * i for i in range(n)],
+        },
+        index=index,
+    )
+
+
+def test_from_pandas_data_frame(pd):
+    o = Ohlcv.from_pandas(sample_frame(pd), Timeframe.Hours(1))
+    assert [fields(b) for b in o.bars] == [fields(bar(i)) for i in range(5)]
+    assert str(o.timeframe) == "1h"
+
+
+def test_from_pandas_reads_by_position_not_label(pd):
+    df = sample_frame(pd, 3, index=[30, 10, 20])
+    assert Ohlcv.from_pandas(df).open == [0.0, 1.0, 2.0]
+
+
+def test_from_pandas_data_frame_with_time_and_close(pd):
+    times = pd.date_range("2024-01-01", periods=3, freq="D", tz="UTC")
+    o = Ohlcv.from_pandas(pd.DataFrame({"time": times, "close": [1.0, 2.0, 3.0]}))
+    expected = [utc(2024, 1, d) for d in (1, 2, 3)]
+    assert o.open_time == expected and o.close_time == expected and o.close == [1.0, 2.0, 3.0]
+    assert all(math.isnan(v) for v in o.open + o.high + o.low + o.volume)
+
+
+def test_to_pandas_round_trip(pd):
+    df = sample_frame(pd)
+    back = Ohlcv.from_pandas(df).to_pandas()
+    assert list(back.columns) == COLUMNS
+    for name in COLUMNS:
+        assert list(back[name]) == list(df[name])
+    assert str(back["open_time"].dtype).endswith(", UTC]")
+
+
+def test_missing_values_round_trip(pd):
+    o = Ohlcv.from_bars([bar(0), OhlcvBar(close=1.0)])
+    df = o.to_pandas()
+    assert pd.isna(df["open_time"][1]) and math.isnan(df["open"][1])
+    # pandas writes the missing time as NaT, which reads back as no time
+    back = Ohlcv.from_pandas(df)
+    assert back.open_time == [T0, None] and back.close_time == [T0 + HOUR, None]
+    assert math.isnan(back.volume[1]) and back.close == [0.5, 1.0]
+
+
+def test_from_pandas_refuses_other_zones(pd):
+    naive = pd.DataFrame({"time": pd.date_range("2024-01-01", periods=2, freq="h"), "close": [1.0, 2.0]})
+    with pytest.raises(TypeError) as info:
+        Ohlcv.from_pandas(naive)
+    assert str(info.value) == "expected a datetime with non-None tzinfo"
+    paris = pd.DataFrame({"time": pd.date_range("2024-01-01", periods=2, freq="h", tz="Europe/Paris")})
+    with pytest.raises(ValueError) as info:
+        Ohlcv.from_pandas(paris)
+    assert str(info.value) == "expected datetime.timezone.utc"
+
+
+def test_to_pandas_of_empty_store(pd):
+    df = Ohlcv().to_pandas()
+    assert list(df.columns) == COLUMNS and len(df) == 0
+
+
+def test_to_pandas_calls_data_frame_with_the_column_dict(monkeypatch):
+    calls = []
+    fake = types.ModuleType("pandas")
+    fake.DataFrame = lambda *args, **kwargs: calls.append((args, kwargs)) or "frame"
+    monkeypatch.setitem(sys.modules, "pandas", fake)
+    o = Ohlcv.from_bars([bar(0), OhlcvBar()])
+    assert o.to_pandas() == "frame"
+    (args, kwargs), = calls
+    assert kwargs == {} and len(args) == 1 and type(args[0]) is dict
+    columns = args[0]
+    assert list(columns) == COLUMNS
+    assert columns["open_time"] == [T0, None] and columns["close"][0] == 0.5 and math.isnan(columns["close"][1])
+    assert all(type(v) is list for v in columns.values())
+    Ohlcv().to_pandas()
+    assert calls[1][0][0] == {name: [] for name in COLUMNS}
+
+
+def test_to_pandas_without_pandas(monkeypatch):
+    monkeypatch.setitem(sys.modules, "pandas", None)
+    with pytest.raises(ImportError):
+        store(1).to_pandas()
