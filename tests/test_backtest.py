@@ -571,7 +571,7 @@ def test_ratios_on_hand_computed_returns():
     mean = (0.1 + -0.1 + 0.0) / 3
     std = math.sqrt(((0.1 - mean) ** 2 + (-0.1 - mean) ** 2 + (0.0 - mean) ** 2) / 3)
     assert bt.sharpe_ratio(0.01) == (mean - 0.01) / std
-    # Negative returns: [-0.1] only, no spread; add a bar falling further.
+    # Equity 100, 110, 104, 101.3: two negative returns with a spread.
     ctx = Ctx(store_of([50.0] * 4, [50.0, 60.0, 54.0, 51.3]))
     bt = Backtest(ctx, initial_capital=100.0, process_orders_on_close=True)
     bt.signal_list([Signal.Size(1), None, None, None])
@@ -859,6 +859,18 @@ def walk(n, seed):
     return opens, closes
 
 
+def assert_matches_replay(bt, opens, closes, targets, min_tick, min_qty, on_close):
+    replay = Replay(opens, closes, min_tick, min_qty, bt.initial_capital, on_close).run(targets)
+    assert len(replay.closed) >= 6
+    assert [t.to_dict() for t in bt.closed_trades] == replay.closed
+    assert [t.to_dict() for t in bt.open_trades] == replay.open_trades
+    assert bt.equity_list == replay.equity and bt.net_equity_list == replay.net_equity
+    assert bt.net_profit == replay.net_profit and bt.position_size == replay.position
+    wins = [t["pnl"] for t in replay.closed if t["pnl"] > 0]
+    assert bt.win_rate == len(wins) / len(replay.closed)
+    assert bt.gross_profit == sum(wins, 0.0)
+
+
 @pytest.mark.parametrize("on_close", [False, True])
 @pytest.mark.parametrize("min_tick, min_qty", [(NAN, NAN), (0.01, 0.001)])
 def test_crossover_strategy_matches_a_plain_replay(on_close, min_tick, min_qty):
@@ -868,12 +880,30 @@ def test_crossover_strategy_matches_a_plain_replay(on_close, min_tick, min_qty):
     ctx = Ctx(store_of(opens, closes), sym_with(min_tick, min_qty))
     bt = Backtest(ctx, initial_capital=1000.0, process_orders_on_close=on_close)
     bt.signal_list([None if t is None else Signal.EquityPct(t) for t in targets])
-    replay = Replay(opens, closes, min_tick, min_qty, 1000.0, on_close).run(targets)
-    assert len(replay.closed) >= 6
-    assert [t.to_dict() for t in bt.closed_trades] == replay.closed
-    assert [t.to_dict() for t in bt.open_trades] == replay.open_trades
-    assert bt.equity_list == replay.equity and bt.net_equity_list == replay.net_equity
-    assert bt.net_profit == replay.net_profit and bt.position_size == replay.position
-    wins = [t["pnl"] for t in replay.closed if t["pnl"] > 0]
-    assert bt.win_rate == len(wins) / len(replay.closed)
-    assert bt.gross_profit == sum(wins, 0.0)
+    assert_matches_replay(bt, opens, closes, targets, min_tick, min_qty, on_close)
+
+
+@pytest.mark.parametrize("on_close", [False, True])
+def test_crossover_of_library_averages_driven_by_hand(on_close):
+    _lib = pytest.importorskip("_lib")
+    if not hasattr(_lib, "Incr_fn_sma_37499f"):
+        pytest.skip("the simple average is not built")
+    opens, closes = walk(300, seed=5)
+    ctx = Ctx(store_of(opens, closes), sym_with(0.01, 0.001))
+    bt = Backtest(ctx, process_orders_on_close=on_close)
+    # The averages and the backtest share the cursor: one step moves them all.
+    fast, slow = _lib.Incr_fn_sma_37499f(ctx), _lib.Incr_fn_sma_37499f(ctx)
+    targets = []
+    before = NAN
+    while ctx.next() is not None:
+        bt.on_bar_open()
+        close = ctx.bar.close
+        now = fast.next(close, 5) - slow.next(close, 20)
+        target = 1.0 if before <= 0.0 < now else -1.0 if before >= 0.0 > now else None
+        if target is not None:
+            bt.signal(Signal.EquityPct(target))
+        targets.append(target)
+        before = now
+        bt.on_bar_close()
+    assert len(targets) == 300 and sum(t is not None for t in targets) >= 8
+    assert_matches_replay(bt, opens, closes, targets, 0.01, 0.001, on_close)

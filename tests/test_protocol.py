@@ -1,6 +1,7 @@
 """The protocol every class of `_lib` follows: one contract test over the
 registration table, then the protocol's rules once each, shown through the
 simple average."""
+import gc
 import math
 import subprocess
 import sys
@@ -320,6 +321,9 @@ def test_python_code_in_conversions_may_move_the_cursor():
 
 
 def run_in_thread(fn):
+    # Garbage left by earlier tests must not be collected on the other thread,
+    # where dropping a thread-bound object is reported.
+    gc.collect()
     caught = []
 
     def body():
@@ -329,8 +333,12 @@ def run_in_thread(fn):
             caught.append(e)
 
     t = threading.Thread(target=body)
-    t.start()
-    t.join()
+    gc.disable()
+    try:
+        t.start()
+        t.join()
+    finally:
+        gc.enable()
     return caught
 
 

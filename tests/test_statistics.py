@@ -59,6 +59,8 @@ def same(actual, expected, rel=0.0):
     (STDEV, [1, 2], (0,), [INF, INF]),
     (STDEV, [1, 2], (0, False), [NAN, NAN]),
     (STDEV, [1, 2], (-3,), [NAN, NAN]),
+    # even where the current term is 0 the future rounds keep the quotient negative
+    (STDEV, [0, 0], (-1,), [NAN, NAN]),
     (STDEV, [1, 2], (-2**63,), [NAN, NAN]),
     # windows far beyond the history: only warm-up terms
     (STDEV, [1, 2, 3], (10**12,), [15.0, 15.0, 15.0]),

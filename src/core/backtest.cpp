@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
-#include <limits>
 
 #include "core/metrics.hpp"
 
@@ -17,6 +16,21 @@ double sign_of(double size) noexcept { return std::isnan(size) ? nan_value : std
 
 // Changes this small are noise: an equity target must move by more to trade.
 constexpr double equity_pct_threshold = 0.00001;
+
+[[noreturn]] void missing_bar(std::uint64_t index) {
+    fault("Backtest::update_prices: no bar at bar index " + std::to_string(index));
+}
+
+// The cursor's next bar (0 before its first step) and the store's bar count,
+// read afresh.
+struct Ahead {
+    std::uint64_t next;
+    std::uint64_t count;
+};
+Ahead bars_ahead(const CtxCell& ctx) {
+    const auto c = ctx.read();
+    return Ahead{c->is_initialized ? c->bar_index + 1 : 0, c->reader->len()};
+}
 
 }  // namespace
 
@@ -32,7 +46,7 @@ Backtest::Backtest(CtxCell cursor, double capital, bool on_close, bool debug_ord
 OhlcvBar Backtest::cursor_bar() const {
     const auto c = ctx.read();
     std::optional<OhlcvBar> bar = c->reader->bar(c->bar_index);
-    if (!bar) fault("Backtest::update_prices: no bar at bar index " + std::to_string(c->bar_index));
+    if (!bar) missing_bar(c->bar_index);
     return *bar;
 }
 
@@ -66,24 +80,23 @@ void Backtest::process_orders_or_fault() {
 }
 
 void Backtest::signal(const Signal& s) {
-    struct Placed {
-        double size;
-        std::optional<std::string> tag;
-    };
-    std::optional<Placed> order;
-    struct Visitor {
-        Backtest& bt;
-        std::optional<Placed>& order;
-        void operator()(const SignalKind::Size& k) const { order = Placed{k.size, std::nullopt}; }
-        void operator()(const SignalKind::EquityPct& k) const {
-            if (auto sized = bt.equity_pct_to_order(k.equity_pct)) order = Placed{sized->first, std::move(sized->second)};
-        }
-        void operator()(const SignalKind::Hold&) const {}
+    const auto& kind = s.kind.value;
+    double size = 0.0;
+    std::optional<std::string> tag;
+    if (const auto* contracts = std::get_if<SignalKind::Size>(&kind)) {
+        size = contracts->size;
+    } else if (const auto* target = std::get_if<SignalKind::EquityPct>(&kind)) {
+        auto sized = equity_pct_to_order(target->equity_pct);
+        if (!sized) return;
+        size = sized->first;
+        tag = std::move(sized->second);
+    } else if (std::holds_alternative<SignalKind::CloseAll>(kind)) {
         // A flat position gives -0.0, an order that opens nothing.
-        void operator()(const SignalKind::CloseAll&) const { order = Placed{-bt.position_size, std::nullopt}; }
-    };
-    std::visit(Visitor{*this, order}, s.kind.value);
-    if (order) order_book.write()->place(order->size, std::move(order->tag));
+        size = -position_size;
+    } else {
+        return;  // Hold
+    }
+    order_book.write()->place(size, std::move(tag));
 }
 
 double Backtest::sizing_equity() const noexcept {
@@ -119,7 +132,7 @@ public:
     const OhlcvBar& at(const OhlcvReader& reader, std::uint64_t index) {
         if (index < first_ || index - first_ >= bars_.size()) {
             const std::uint64_t count = reader.len();
-            if (index >= count) fault("Backtest::update_prices: no bar at bar index " + std::to_string(index));
+            if (index >= count) missing_bar(index);
             first_ = index;
             bars_ = reader.slice(index, index + std::min(block_size, count - index));
         }
@@ -143,14 +156,8 @@ bool Backtest::run_bar(const Signal* s, BarBlock& bars) {
 }
 
 void Backtest::reserve_bars(std::uint64_t bars) {
-    std::uint64_t ahead = 0;
-    {
-        const auto c = ctx.read();
-        const std::uint64_t next = c->is_initialized ? c->bar_index + 1 : 0;
-        const std::uint64_t count = c->reader->len();
-        ahead = next < count ? count - next : 0;
-    }
-    const std::uint64_t extra = std::min(bars, ahead);
+    const Ahead ahead = bars_ahead(ctx);
+    const std::uint64_t extra = std::min(bars, ahead.next < ahead.count ? ahead.count - ahead.next : 0);
     for (std::vector<double>* list : {&equity_list, &net_equity_list}) {
         // Geometric growth, so that many short driver calls stay linear.
         const std::size_t need = list->size() + extra;
@@ -189,7 +196,8 @@ std::uint64_t jump_destination(const CtxCell& ctx, const CtxSkip& target) {
 
 void Backtest::skip(const CtxSkip& target) {
     const std::uint64_t to = jump_destination(ctx, target);
-    reserve_bars(to == std::numeric_limits<std::uint64_t>::max() ? to : to + 1);
+    // `to` is a bar index of the store, so `to + 1` does not wrap.
+    reserve_bars(to + 1);
     BarBlock bars;
     for (;;) {
         {
@@ -201,13 +209,7 @@ void Backtest::skip(const CtxSkip& target) {
 }
 
 SignalList signal_dict_to_list(const SignalMap& signals, const CtxCell& ctx) {
-    std::uint64_t first = 0;
-    std::uint64_t count = 0;
-    {
-        const auto c = ctx.read();
-        first = c->is_initialized ? c->bar_index + 1 : 0;
-        count = c->reader->len();
-    }
+    const auto [first, count] = bars_ahead(ctx);
     SignalList list;
     if (first >= count) return list;
     list.length = count - first;
@@ -272,7 +274,7 @@ TradeEvent Backtest::fill_event(std::optional<std::string> tag) const {
     const std::uint64_t bar_index = ctx.read()->bar_index;
     // At the open, the order was placed during the bar before; a fill at the
     // open of bar 0 has no bar before it and names bar 0.
-    const std::uint64_t order_bar_index = process_orders_on_close || bar_index == 0 ? bar_index : bar_index - 1;
+    const std::uint64_t order_bar_index = (process_orders_on_close || bar_index == 0) ? bar_index : bar_index - 1;
     return TradeEvent{std::move(tag), std::nullopt, order_bar_index, bar_index, order_book.read()->fill_price};
 }
 

@@ -14,6 +14,5 @@ struct PyCtxSkip {
 template <>
 struct vuzad::py::ClassDef<vuzad::PyCtxSkip> {
     static constexpr const char* name = "CtxSkip";
-    static constexpr const char* type_path = nullptr;
     static std::vector<Member> members();
 };

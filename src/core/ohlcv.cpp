@@ -217,7 +217,8 @@ void collect_bar_issues(const OhlcvBar& bar, const OhlcvBar* prev, bool volume_m
 std::vector<std::string> bar_problems(const std::vector<OhlcvBar>& bars) {
     std::vector<std::string> problems;
     if (bars.empty()) problems.emplace_back("ohlcv is empty");
-    const bool has_volume = std::any_of(bars.begin(), bars.end(), [](const OhlcvBar& b) { return !std::isnan(b.volume); });
+    const bool has_volume =
+        std::any_of(bars.begin(), bars.end(), [](const OhlcvBar& b) { return !std::isnan(b.volume); });
     if (!has_volume) problems.emplace_back("ohlcv volume is all NaN");
     std::vector<const char*> issues;
     for (std::size_t i = 0; i < bars.size(); ++i) {

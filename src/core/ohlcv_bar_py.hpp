@@ -26,6 +26,5 @@ py::Ref bar_to_dict(const OhlcvBar& bar);
 template <>
 struct vuzad::py::ClassDef<vuzad::PyOhlcvBar> {
     static constexpr const char* name = "OhlcvBar";
-    static constexpr const char* type_path = nullptr;
     static std::vector<Member> members();
 };

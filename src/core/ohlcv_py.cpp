@@ -1,7 +1,6 @@
 #include "core/ohlcv_py.hpp"
 
 #include <algorithm>
-#include <string_view>
 
 #include "core/fault.hpp"
 #include "core/resample.hpp"
@@ -78,11 +77,14 @@ std::optional<PriceColumn> read_price_column(PyObject* df, const char* name) {
     return read_column<double>(df, name, [](PyObject* item) { return py::from_py<double>(item); });
 }
 
-bool text_attr_is(PyObject* type, const char* attr, std::string_view expected, bool prefix) {
-    py::Ref v = py::checked(PyObject_GetAttrString(type, attr));
-    if (!PyUnicode_Check(v.get())) return false;
-    const std::string text = py::from_py<std::string>(v.get());
-    return prefix ? text.starts_with(expected) : text == expected;
+std::string text_attribute(PyObject* obj, const char* name) {
+    py::Ref v = py::checked(PyObject_GetAttrString(obj, name));
+    return PyUnicode_Check(v.get()) ? py::from_py<std::string>(v.get()) : std::string();
+}
+
+bool is_missing_time_type(PyTypeObject* type) {
+    auto* t = reinterpret_cast<PyObject*>(type);
+    return text_attribute(t, "__name__") == "NaTType" && text_attribute(t, "__module__").starts_with("pandas");
 }
 
 // pandas writes a missing time as NaT, a datetime subclass without a zone.
@@ -95,9 +97,7 @@ public:
         if (item == Py_None) return std::nullopt;
         PyTypeObject* type = Py_TYPE(item);
         if (type != seen_) {
-            auto* t = reinterpret_cast<PyObject*>(type);
-            seen_is_missing_ = text_attr_is(t, "__name__", "NaTType", false) &&
-                               text_attr_is(t, "__module__", "pandas", true);
+            seen_is_missing_ = is_missing_time_type(type);
             seen_ = type;
         }
         if (seen_is_missing_) return std::nullopt;
@@ -117,7 +117,9 @@ std::optional<TimeColumn> read_time_column(PyObject* df, const char* name) {
 
 }  // namespace
 
-PyOhlcv PyOhlcv::from_bars(std::vector<PyOhlcvBar> bars) { return PyOhlcv{ArcOhlcv::from_bars(unwrap_bars(std::move(bars)))}; }
+PyOhlcv PyOhlcv::from_bars(std::vector<PyOhlcvBar> bars) {
+    return PyOhlcv{ArcOhlcv::from_bars(unwrap_bars(std::move(bars)))};
+}
 
 PyOhlcv PyOhlcv::from_pandas(py::Obj df, std::optional<PyTimeframe> timeframe) {
     // Attributes, not items, in a fixed order: any object with one attribute
@@ -225,13 +227,9 @@ void PyOhlcv::sort(bool ascending) {
     // By open time alone, an absent one first (std::optional's order); not
     // stable, as equal open times carry no order of their own.
     store.write([&](Ohlcv& o) {
-        if (ascending) {
-            std::sort(o.bars.begin(), o.bars.end(),
-                      [](const OhlcvBar& a, const OhlcvBar& b) { return a.open_time < b.open_time; });
-        } else {
-            std::sort(o.bars.begin(), o.bars.end(),
-                      [](const OhlcvBar& a, const OhlcvBar& b) { return b.open_time < a.open_time; });
-        }
+        std::sort(o.bars.begin(), o.bars.end(), [&](const OhlcvBar& a, const OhlcvBar& b) {
+            return ascending ? a.open_time < b.open_time : b.open_time < a.open_time;
+        });
     });
 }
 

@@ -60,7 +60,6 @@ py::Ref ohlcv_to_dict(const OhlcvReader& reader);
 template <>
 struct vuzad::py::ClassDef<vuzad::PyOhlcv> {
     static constexpr const char* name = "Ohlcv";
-    static constexpr const char* type_path = nullptr;
     static std::vector<Member> members();
 };
 

@@ -24,13 +24,11 @@ struct PySym {
 template <>
 struct vuzad::py::ClassDef<vuzad::PySymKind> {
     static constexpr const char* name = "SymKind";
-    static constexpr const char* type_path = nullptr;
     static std::vector<Member> members();
 };
 
 template <>
 struct vuzad::py::ClassDef<vuzad::PySym> {
     static constexpr const char* name = "Sym";
-    static constexpr const char* type_path = nullptr;
     static std::vector<Member> members();
 };

@@ -18,6 +18,5 @@ struct PyTimeframe {
 template <>
 struct vuzad::py::ClassDef<vuzad::PyTimeframe> {
     static constexpr const char* name = "Timeframe";
-    static constexpr const char* type_path = nullptr;
     static std::vector<Member> members();
 };

@@ -47,7 +47,7 @@ struct TradeEvent {
 struct Trade {
     std::optional<TradeEvent> entry;
     std::optional<TradeEvent> exit;
-    double size = 0.0;     // signed contracts: positive long, negative short
+    double size = 0.0;       // signed contracts: positive long, negative short
     double pnl = nan_value;  // NaN until first valued or closed
 
     bool is_active() const noexcept { return entry.has_value() && !exit.has_value(); }

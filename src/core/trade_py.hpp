@@ -35,27 +35,23 @@ struct PyTrade {
 template <>
 struct vuzad::py::ClassDef<vuzad::PySignal> {
     static constexpr const char* name = "Signal";
-    static constexpr const char* type_path = nullptr;
     static std::vector<Member> members();
 };
 
 template <>
 struct vuzad::py::ClassDef<vuzad::PyTradeEvent> {
     static constexpr const char* name = "TradeEvent";
-    static constexpr const char* type_path = nullptr;
     static std::vector<Member> members();
 };
 
 template <>
 struct vuzad::py::ClassDef<vuzad::PyTradeDirection> {
     static constexpr const char* name = "TradeDirection";
-    static constexpr const char* type_path = nullptr;
     static std::vector<Member> members();
 };
 
 template <>
 struct vuzad::py::ClassDef<vuzad::PyTrade> {
     static constexpr const char* name = "Trade";
-    static constexpr const char* type_path = nullptr;
     static std::vector<Member> members();
 };

@@ -5,8 +5,9 @@
 //
 // ---- writing an indicator ----
 //
-// An indicator is a plain engine type (its header includes no Python header),
-// for example in indicators/basic/averages.hpp:
+// An indicator is a plain engine type in namespace vuzad::ind (its header
+// includes no Python header; it must be nothrow-movable, which records and
+// series are), for example in indicators/basic/averages.hpp:
 //
 //   struct Incr_fn_sma_37499f {
 //       static constexpr const char* name = "Incr_fn_sma_37499f";
@@ -31,6 +32,9 @@
 //       rt::ScriptCtx sc;
 //       CtxCell ctx;
 //   };
+//
+// A building block that composites call with records and series they own is a
+// separate static `step`; `eval` is only the evaluation the protocol drives.
 //
 // and one row in the registration table of lib/lib_module.cpp:
 //
@@ -309,9 +313,13 @@ CtxCell cursor_of(PyObject* ctx);
 // store's end: a capacity hint for the native result list.
 std::size_t remaining_bars_hint(const CtxCell& cell);
 
+// "roze_builder_workspace::<name>", built at compile time. It reads as a C
+// string; its test against null is a constant without comparing an address,
+// which not every compiler mode accepts in a constant expression.
 template <std::size_t N>
 struct PathChars {
     std::array<char, N> chars{};
+    constexpr operator const char*() const noexcept { return chars.data(); }
 };
 
 template <class T>
@@ -324,9 +332,6 @@ constexpr auto type_path_chars() {
     for (char c : name) out.chars[i++] = c;
     return out;
 }
-
-template <class T>
-inline constexpr auto type_path_of = type_path_chars<T>();
 
 }  // namespace detail
 
@@ -515,6 +520,6 @@ void add_indicator(PyObject* module) {
 template <class T>
 struct vuzad::py::ClassDef<vuzad::lib::PyIndicator<T>> {
     static constexpr const char* name = T::name;
-    static constexpr const char* type_path = vuzad::lib::detail::type_path_of<T>.chars.data();
+    static constexpr auto type_path = vuzad::lib::detail::type_path_chars<T>();
     static std::vector<Member> members() { return vuzad::lib::IndicatorClass<T>::members(); }
 };

@@ -39,7 +39,7 @@ struct Text {
 
 // Specialised per payload type with:
 //   static constexpr const char* name;        the class name
-//   static constexpr const char* type_path;   non-null for thread-bound classes
+//   static constexpr const char* type_path;   only for thread-bound classes
 //   static std::vector<Member> members();     the member table
 template <class T>
 struct ClassDef;
@@ -48,7 +48,7 @@ template <class T>
 concept Bound = requires { ClassDef<T>::name; };
 
 template <class T>
-constexpr bool thread_bound = ClassDef<T>::type_path != nullptr;
+constexpr bool thread_bound = requires { ClassDef<T>::type_path; };
 
 // ---- the instance and its borrow flag ----
 
@@ -417,7 +417,7 @@ int set_impl(PyObject* self, PyObject* value, void*) noexcept {
 template <class T, Text Name, auto Get, auto Set = nullptr>
 Member property(const char* doc = nullptr) {
     setter s = nullptr;
-    if constexpr (Set != nullptr) s = &set_impl<T, Name, Set>;
+    if constexpr (!std::is_null_pointer_v<decltype(Set)>) s = &set_impl<T, Name, Set>;
     return Member{.kind = Member::Kind::GetSet, .name = Name.c_str(), .doc = doc, .get = &get_impl<T, Get>, .set = s};
 }
 

@@ -80,6 +80,7 @@ struct DatetimeApi {
     PyObject* timedelta_type;
     PyObject* utc;
     PyObject* epoch;       // 1970-01-01T00:00:00+00:00
+    PyObject* subtract;    // datetime.__sub__
     PyObject* zero_delta;  // timedelta(0)
     PyObject* name_tzinfo;
     PyObject* name_utcoffset;
@@ -98,11 +99,12 @@ const DatetimeApi& datetime_api() {
     Ref utc = checked(PyObject_GetAttrString(timezone.get(), "utc"));
     Ref epoch = checked(PyObject_CallFunction(datetime_type.get(), "iiiiiiiO", 1970, 1, 1, 0, 0, 0, 0, utc.get()));
     Ref zero = checked(PyObject_CallFunction(timedelta_type.get(), "i", 0));
+    Ref subtract = checked(PyObject_GetAttrString(datetime_type.get(), "__sub__"));
     const auto intern = [](const char* s) { return checked(PyUnicode_InternFromString(s)).release(); };
     if (cell == nullptr) {
         // Kept for the life of the process, like the module itself.
         cell = new DatetimeApi{datetime_type.release(), timedelta_type.release(), utc.release(),
-                               epoch.release(), zero.release(), intern("tzinfo"), intern("utcoffset"),
+                               epoch.release(), subtract.release(), zero.release(), intern("tzinfo"), intern("utcoffset"),
                                intern("days"), intern("seconds"), intern("microseconds")};
     }
     return *cell;
@@ -132,7 +134,9 @@ Instant Convert<Instant>::from(PyObject* o) {
         if (zero < 0) throw ErrorAlreadySet{};
         if (zero == 0) raise_value_error("expected datetime.timezone.utc");
     }
-    Ref delta = checked(PyNumber_Subtract(o, api.epoch));
+    // datetime's own subtraction: the same days, seconds and microseconds for
+    // every subclass, without a subclass's slower override (pandas Timestamp).
+    Ref delta = checked(PyObject_CallFunctionObjArgs(api.subtract, o, api.epoch, nullptr));
     const std::int64_t days = int_attr(delta.get(), api.name_days);
     const std::int64_t secs = int_attr(delta.get(), api.name_seconds);
     const std::int64_t micros = int_attr(delta.get(), api.name_microseconds);

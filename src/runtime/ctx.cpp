@@ -37,7 +37,7 @@ BarRef ScriptCtx::read_bar() const {
         fault("ScriptCtx::advance_bar: no bar at the cursor's index " + std::to_string(index) + " (the store holds " +
               std::to_string(reader.len()) + ")");
     }
-    return *ref;
+    return std::move(*ref);
 }
 
 void ScriptCtx::advance_bar(const BarRef& ref) {

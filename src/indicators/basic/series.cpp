@@ -84,8 +84,8 @@ rt::Bool3 Incr_fn_crossunder_5c6bf2::eval(const rt::BarRef& bar, double source1_
 rt::Bool3 Incr_fn_cross_2e18b2::eval(const rt::BarRef& bar, double source1_value, double source2_value) {
     return cross_eval(sc, bar, source1, source2, source1_value, source2_value,
                       [](double a, double b, double a1, double b1) {
-                                       return (a > b && a1 < b1) || (a < b && a1 > b1);
-                                   });
+                          return (a > b && a1 < b1) || (a < b && a1 > b1);
+                      });
 }
 
 }  // namespace vuzad::ind

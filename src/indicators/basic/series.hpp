@@ -16,13 +16,12 @@ namespace vuzad::ind {
 struct Incr_fn_accdist_00d72e {
     static constexpr const char* name = "Incr_fn_accdist_00d72e";
     static constexpr const char* params = "";
+    explicit Incr_fn_accdist_00d72e(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    double eval(const rt::BarRef& bar);
 
     double total = rt::na_float;
     rt::ScriptCtx sc;
     CtxCell ctx;
-
-    explicit Incr_fn_accdist_00d72e(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
-    double eval(const rt::BarRef& bar);
 };
 
 // cum: total = nz(total) + src; a value from the first bar; a NaN input gives
@@ -30,27 +29,25 @@ struct Incr_fn_accdist_00d72e {
 struct Incr_fn_cum_2800fd {
     static constexpr const char* name = "Incr_fn_cum_2800fd";
     static constexpr const char* params = "_6647_src=...";
+    explicit Incr_fn_cum_2800fd(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    double eval(const rt::BarRef& bar, double src_value);
 
     rt::FloatSeries src;
     double total = 0.0;
     rt::ScriptCtx sc;
     CtxCell ctx;
-
-    explicit Incr_fn_cum_2800fd(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
-    double eval(const rt::BarRef& bar, double src_value);
 };
 
 // change: src − src[1]; NaN on the first bar and when either value is NaN.
 struct Incr_fn_change_8829cf {
     static constexpr const char* name = "Incr_fn_change_8829cf";
     static constexpr const char* params = "_6649_src=...";
+    explicit Incr_fn_change_8829cf(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    double eval(const rt::BarRef& bar, double src_value);
 
     rt::FloatSeries src;
     rt::ScriptCtx sc;
     CtxCell ctx;
-
-    explicit Incr_fn_change_8829cf(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
-    double eval(const rt::BarRef& bar, double src_value);
 };
 
 // barssince: 0 when the condition holds, else one more than before; na until
@@ -59,14 +56,13 @@ struct Incr_fn_barssince_738b6b {
     static constexpr const char* name = "Incr_fn_barssince_738b6b";
     static constexpr const char* params = "_6651_condition=None";
     static constexpr const char* collect_params = "_6651_condition=...";
+    explicit Incr_fn_barssince_738b6b(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    rt::OptInt eval(const rt::BarRef& bar, rt::Bool3 condition_value);
 
     rt::OptInt count;
     rt::BoolSeries condition;
     rt::ScriptCtx sc;
     CtxCell ctx;
-
-    explicit Incr_fn_barssince_738b6b(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
-    rt::OptInt eval(const rt::BarRef& bar, rt::Bool3 condition_value);
 };
 
 // roc: (100 × (src − src[n])) / src[n], default n 14; NaN for the first n bars
@@ -74,13 +70,12 @@ struct Incr_fn_barssince_738b6b {
 struct Incr_fn_roc_35ada7 {
     static constexpr const char* name = "Incr_fn_roc_35ada7";
     static constexpr const char* params = "_6653_src=..., _6654_length=None";
+    explicit Incr_fn_roc_35ada7(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     rt::FloatSeries src;
     rt::ScriptCtx sc;
     CtxCell ctx;
-
-    explicit Incr_fn_roc_35ada7(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 };
 
 // crossover: source1 > source2 now and source2[1] ≥ source1[1]; na when a
@@ -88,14 +83,13 @@ struct Incr_fn_roc_35ada7 {
 struct Incr_fn_crossover_82ca90 {
     static constexpr const char* name = "Incr_fn_crossover_82ca90";
     static constexpr const char* params = "_6656_source1=..., _6657_source2=...";
+    explicit Incr_fn_crossover_82ca90(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value);
 
     rt::FloatSeries source1;
     rt::FloatSeries source2;
     rt::ScriptCtx sc;
     CtxCell ctx;
-
-    explicit Incr_fn_crossover_82ca90(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
-    rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value);
 };
 
 // crossunder: source1 < source2 now and source1[1] ≥ source2[1]; na when a
@@ -103,14 +97,13 @@ struct Incr_fn_crossover_82ca90 {
 struct Incr_fn_crossunder_5c6bf2 {
     static constexpr const char* name = "Incr_fn_crossunder_5c6bf2";
     static constexpr const char* params = "_6659_source1=..., _6660_source2=...";
+    explicit Incr_fn_crossunder_5c6bf2(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value);
 
     rt::FloatSeries source1;
     rt::FloatSeries source2;
     rt::ScriptCtx sc;
     CtxCell ctx;
-
-    explicit Incr_fn_crossunder_5c6bf2(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
-    rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value);
 };
 
 // cross: the sides swapped strictly (equal previous values are no cross); na
@@ -118,14 +111,13 @@ struct Incr_fn_crossunder_5c6bf2 {
 struct Incr_fn_cross_2e18b2 {
     static constexpr const char* name = "Incr_fn_cross_2e18b2";
     static constexpr const char* params = "_6662_source1=..., _6663_source2=...";
+    explicit Incr_fn_cross_2e18b2(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value);
 
     rt::FloatSeries source1;
     rt::FloatSeries source2;
     rt::ScriptCtx sc;
     CtxCell ctx;
-
-    explicit Incr_fn_cross_2e18b2(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
-    rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value);
 };
 
 }  // namespace vuzad::ind

@@ -71,13 +71,13 @@ rt::OptInt Incr_fn_lowestbars_52a2e9::eval(const rt::BarRef& bar, double src_val
 double Incr_fn_highest_7a8c77::eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
     src.push(src_value);
     sc.advance_bar(bar);
-    return extremum_value(src, Incr_fn_highestbars_054f68::step(state, src, length.resolve(default_length)));
+    return highest_value(state, src, length.resolve(default_length));
 }
 
 double Incr_fn_lowest_fb69c1::eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
     src.push(src_value);
     sc.advance_bar(bar);
-    return extremum_value(src, Incr_fn_lowestbars_52a2e9::step(state, src, length.resolve(default_length)));
+    return lowest_value(state, src, length.resolve(default_length));
 }
 
 }  // namespace vuzad::ind

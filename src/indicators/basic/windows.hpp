@@ -10,6 +10,10 @@
 //       oldest bar; na during the warm-up. No default: pass 14 yourself.
 //   double extremum_value(const rt::FloatSeries&, rt::OptInt offset)
 //       the value at a scan's reported offset; NaN while the scan gives na.
+//   double highest_value(ExtremumState&, const rt::FloatSeries&, rt::OptInt length)
+//   double lowest_value(ExtremumState&, const rt::FloatSeries&, rt::OptInt length)
+//       one scan and the value at its offset: the highest (lowest) non-NaN
+//       value of the window, NaN during the warm-up or for a NaN current value.
 #include <cstdint>
 #include <utility>
 
@@ -36,45 +40,50 @@ inline double extremum_value(const rt::FloatSeries& x, rt::OptInt offset) {
 struct Incr_fn_highestbars_054f68 {
     static constexpr const char* name = "Incr_fn_highestbars_054f68";
     static constexpr const char* params = "_6665_src=..., _6666_length=None";
+    explicit Incr_fn_highestbars_054f68(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    static rt::OptInt step(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length);
+    rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     ExtremumState state;
     rt::FloatSeries src;
     rt::ScriptCtx sc;
     CtxCell ctx;
-
-    explicit Incr_fn_highestbars_054f68(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
-    static rt::OptInt step(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length);
-    rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 };
 
 // lowestbars: highestbars with the lowest value; ties also to the oldest bar.
 struct Incr_fn_lowestbars_52a2e9 {
     static constexpr const char* name = "Incr_fn_lowestbars_52a2e9";
     static constexpr const char* params = "_6668_src=..., _6669_length=None";
+    explicit Incr_fn_lowestbars_52a2e9(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    static rt::OptInt step(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length);
+    rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     ExtremumState state;
     rt::FloatSeries src;
     rt::ScriptCtx sc;
     CtxCell ctx;
-
-    explicit Incr_fn_lowestbars_52a2e9(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
-    static rt::OptInt step(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length);
-    rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 };
+
+// The window value of one scan.
+inline double highest_value(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length) {
+    return extremum_value(x, Incr_fn_highestbars_054f68::step(state, x, length));
+}
+inline double lowest_value(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length) {
+    return extremum_value(x, Incr_fn_lowestbars_52a2e9::step(state, x, length));
+}
 
 // highest: src at the highestbars offset (default length 14); NaN during the
 // warm-up and whenever the current value is NaN.
 struct Incr_fn_highest_7a8c77 {
     static constexpr const char* name = "Incr_fn_highest_7a8c77";
     static constexpr const char* params = "_6671_src=..., _6672_length=None";
+    explicit Incr_fn_highest_7a8c77(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     ExtremumState state;
     rt::FloatSeries src;
     rt::ScriptCtx sc;
     CtxCell ctx;
-
-    explicit Incr_fn_highest_7a8c77(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 };
 
 // lowest: src at the lowestbars offset (default length 14); NaN during the
@@ -82,14 +91,13 @@ struct Incr_fn_highest_7a8c77 {
 struct Incr_fn_lowest_fb69c1 {
     static constexpr const char* name = "Incr_fn_lowest_fb69c1";
     static constexpr const char* params = "_6674_src=..., _6675_length=None";
+    explicit Incr_fn_lowest_fb69c1(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     ExtremumState state;
     rt::FloatSeries src;
     rt::ScriptCtx sc;
     CtxCell ctx;
-
-    explicit Incr_fn_lowest_fb69c1(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 };
 
 }  // namespace vuzad::ind

@@ -8,16 +8,6 @@ namespace vuzad::ind {
 
 namespace {
 
-// The highest (lowest) value of x over n: the value at the scan's offset, NaN
-// while the scan is warming up.
-double highest(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt n) {
-    return extremum_value(x, Incr_fn_highestbars_054f68::step(state, x, n));
-}
-
-double lowest(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt n) {
-    return extremum_value(x, Incr_fn_lowestbars_52a2e9::step(state, x, n));
-}
-
 // Script integer arithmetic for lengths near the 64-bit limit: wraps around
 // instead of overflowing.
 std::int64_t wrapping_add(std::int64_t a, std::int64_t b) noexcept {
@@ -62,8 +52,8 @@ double Incr_fn_williams_pct_r_73e9b8::eval(const rt::BarRef& bar, double src_val
     src.push(src_value);
     sc.advance_bar(bar);
     const rt::OptInt n = length.resolve(14);
-    const double hh = highest(highest_high, sc.high, n);
-    const double ll = lowest(lowest_low, sc.low, n);
+    const double hh = highest_value(highest_high, sc.high, n);
+    const double ll = lowest_value(lowest_low, sc.low, n);
     return (100.0 * (src.get(0) - hh)) / (hh - ll);
 }
 
@@ -78,9 +68,9 @@ std::tuple<double, double> Incr_fn_stochastic_rsi_1581f9::eval(const rt::BarRef&
     const rt::OptInt n_s = stoch_length.resolve(14);
     const double r = rsi_record.step(src, rsi_length.resolve(14));
     for (rt::FloatSeries& copy : rsi) copy.set(r);
-    const double lo = lowest(lowest_rsi, rsi[0], n_s);
-    const double hi = highest(highest_rsi, rsi[1], n_s);
-    const double range_lo = lowest(range_lowest_rsi, rsi[2], n_s);
+    const double lo = lowest_value(lowest_rsi, rsi[0], n_s);
+    const double hi = highest_value(highest_rsi, rsi[1], n_s);
+    const double range_lo = lowest_value(range_lowest_rsi, rsi[2], n_s);
     stoch.set((100.0 * (r - lo)) / (hi - range_lo));
     const double k_value = k_average.sma(stoch, k.resolve(3));
     k_line.set(k_value);
