@@ -155,3 +155,21 @@ def test_internal_fault_is_reported(capfd):
     assert "'MainThread'" in err and "timeframe.cpp" in err and str(info.value) in err
     # The interpreter and every object stay usable.
     assert Timeframe.Seconds(10).duration.total_seconds() == 10
+
+
+def test_types_are_immutable_class_attributes_included():
+    from vuzad_core import TradeDirection
+
+    with pytest.raises(TypeError):
+        TradeDirection.Long = TradeDirection.Short
+    assert repr(TradeDirection.Long) == "TradeDirection.Long"
+
+
+def test_a_default_applies_only_when_omitted():
+    from vuzad_core import Backtest, Ctx
+
+    with pytest.raises(TypeError, match=r"^argument 'initial_capital': "):
+        Backtest(Ctx(), None)
+    with pytest.raises(TypeError, match=r"^argument 'process_orders_on_close': "):
+        Backtest(Ctx(), 10.0, None)
+    assert Backtest(Ctx(), debug=False).initial_capital == 1000.0

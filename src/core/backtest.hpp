@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,10 @@
 #include "core/trade.hpp"
 
 namespace vuzad {
+
+// The setting for the framework's home page: the address that the header of
+// every Pine Script export names as its origin.
+inline constexpr std::string_view pine_home_page = "https://vuzad.dev";
 
 // One optional signal per bar, in bar order. Strategies signal on few bars, so
 // only the signals present are stored, each with its place in the sequence.
@@ -90,6 +95,22 @@ struct Backtest {
     double sharpe_ratio(double rfr) const;
     double sortino_ratio(double rfr) const;
 
+    // ---- reports: they read the state and change nothing ----
+    // The printing ones write standard output one part at a time and flush
+    // after each, so that the parts keep their place among the host's own
+    // output; a failed write throws std::system_error with the errno code.
+
+    // The two-column table of the fifteen summary figures, printed.
+    void summary_table() const;
+    // The summary table, the key-figure table and the net-equity chart, printed.
+    void display() const;
+    // The trades as the text of a Pine Script version 5 strategy that places
+    // each trade's orders on the bars where the backtest placed them.
+    std::string to_pine() const;
+    // The Pine record of one trade numbered `number`, with the open times of
+    // its order bars read through the cursor.
+    static std::string pine_trade_line(const CtxCell& ctx, const Trade& trade, const std::string& number);
+
 private:
     class BarBlock;
     // One bar of a driver: step, bar-open hook, the signal if any, bar-close
@@ -116,5 +137,10 @@ using BacktestCell = Cell<Backtest>;
 // One element per bar from the cursor's next bar to the last: the map's
 // signal for that index, or nothing. Keys outside that range drop out.
 SignalList signal_dict_to_list(const SignalMap& signals, const CtxCell& ctx);
+
+// The Pine records of all trades: the open trades oldest first, then the
+// closed trades in closing order, numbered from 0 across both.
+std::vector<std::string> pine_trade_items(const std::deque<Trade>& open_trades,
+                                          const std::deque<Trade>& closed_trades, const CtxCell& ctx);
 
 }  // namespace vuzad

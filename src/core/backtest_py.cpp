@@ -37,8 +37,8 @@ PyCtx cursor(const PyBacktest& b) { return PyCtx{b.ctx, b.ohlcv}; }
 
 }  // namespace
 
-PyBacktest PyBacktest::create(const PyCtx& ctx, std::optional<double> initial_capital,
-                              std::optional<bool> process_orders_on_close, std::optional<bool> debug) {
+PyBacktest PyBacktest::create(const PyCtx& ctx, py::Omittable<double> initial_capital,
+                              py::Omittable<bool> process_orders_on_close, py::Omittable<bool> debug) {
     // The capital is taken as given: zero, negative and NaN included.
     return PyBacktest{BacktestCell::make(ctx.ctx, initial_capital.value_or(1000.0),
                                          process_orders_on_close.value_or(false), debug.value_or(false)),

@@ -18,8 +18,8 @@ struct PyBacktest {
     CtxCell ctx;
     ArcOhlcv ohlcv;
 
-    static PyBacktest create(const PyCtx& ctx, std::optional<double> initial_capital,
-                             std::optional<bool> process_orders_on_close, std::optional<bool> debug);
+    static PyBacktest create(const PyCtx& ctx, py::Omittable<double> initial_capital,
+                             py::Omittable<bool> process_orders_on_close, py::Omittable<bool> debug);
 
     void on_bar_open() { backtest.write()->on_bar_open(); }
     void on_bar_close() { backtest.write()->on_bar_close(); }

@@ -65,10 +65,8 @@ void build_type(const char* name, std::size_t basic_size, std::vector<Member> me
     slots->push_back(PyType_Slot{0, nullptr});
 
     strings->push_back(std::string("builtins.") + name);
-    // Immutable, not subclassable; class attributes are set before the type
-    // is handed out, which an immutable type would refuse.
-    unsigned flags = Py_TPFLAGS_DEFAULT;
-    if (class_attrs.empty()) flags |= Py_TPFLAGS_IMMUTABLETYPE;
+    // Immutable and not subclassable.
+    const unsigned flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE;
     auto* spec = new PyType_Spec{strings->back().c_str(), static_cast<int>(basic_size), 0, flags, slots->data()};
     Ref type = checked(PyType_FromSpec(spec));
     // The cell holds the type before the class attributes are made: they may
@@ -77,8 +75,13 @@ void build_type(const char* name, std::size_t basic_size, std::vector<Member> me
     try {
         for (const Member* m : class_attrs) {
             Ref value = m->make();
-            if (PyObject_SetAttrString(type.get(), m->name, value.get()) < 0) throw ErrorAlreadySet{};
+            // The type's own setattr refuses every change to an immutable
+            // type; the generic one writes its dict, which is what a class
+            // attribute is, before the type is handed out.
+            Ref key = checked(PyUnicode_InternFromString(m->name));
+            if (PyObject_GenericSetAttr(type.get(), key.get(), value.get()) < 0) throw ErrorAlreadySet{};
         }
+        PyType_Modified(reinterpret_cast<PyTypeObject*>(type.get()));
     } catch (...) {
         cell = nullptr;
         throw;

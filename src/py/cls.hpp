@@ -186,6 +186,14 @@ constexpr bool is_optional = false;
 template <class T>
 constexpr bool is_optional<std::optional<T>> = true;
 
+// A parameter with a default that applies only when it is omitted: a given
+// value, None included, is converted as T.
+template <class T>
+struct Omittable {
+    std::optional<T> given;
+    T value_or(T def) const { return given.value_or(std::move(def)); }
+};
+
 template <class A>
 struct Arg {
     using Holder = std::remove_cvref_t<A>;
@@ -198,6 +206,14 @@ struct Arg {
         }
     }
     static decltype(auto) unwrap(Holder& h) { return std::move(h); }
+};
+
+template <class T>
+struct Arg<Omittable<T>> {
+    using Holder = Omittable<T>;
+    static Holder convert(PyObject* o) { return Holder{from_py<T>(o)}; }
+    static Holder missing() { return Holder{}; }
+    static Holder unwrap(Holder& h) { return std::move(h); }
 };
 
 template <Bound U>
