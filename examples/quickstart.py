@@ -42,5 +42,4 @@ for i in range(1, len(closes)):
 backtest = vz.Backtest(ctx, initial_capital=10_000.0)
 backtest.signal_list(signals)
 print(f"net profit {backtest.net_profit:.2f} over {len(backtest.closed_trades)} closed trades")
-if hasattr(backtest, "display"):
-    backtest.display()
+backtest.display()

@@ -1,5 +1,8 @@
 #include "core/backtest_py.hpp"
 
+#include <cerrno>
+#include <system_error>
+
 namespace vuzad {
 
 namespace {
@@ -50,6 +53,22 @@ void PyBacktest::signal_dict(const SignalMap& signals) {
     bt->signal_list(signal_dict_to_list(signals, ctx));
 }
 
+void PyBacktest::display() const {
+    // The report is written to the process's standard output directly; what
+    // Python still buffers for it was printed earlier, so it goes out first.
+    if (py::Ref out = py::Ref::borrow(PySys_GetObject("stdout")); out && out.get() != Py_None) {
+        py::checked(PyObject_CallMethod(out.get(), "flush", nullptr));
+    }
+    try {
+        backtest.read()->display();
+    } catch (const std::system_error& e) {
+        // As Python's own print would fail (BrokenPipeError for a closed pipe).
+        errno = e.code().value();
+        PyErr_SetFromErrno(PyExc_OSError);
+        throw py::ErrorAlreadySet{};
+    }
+}
+
 std::optional<std::uint64_t> PyBacktest::step() {
     auto bt = backtest.write();
     const std::optional<std::uint64_t> index = ctx_next(ctx);
@@ -98,6 +117,8 @@ std::vector<Member> ClassDef<PyBacktest>::members() {
         method<T, "signal_list", &T::signal_list, "signals">(),
         method<T, "signal_dict", &T::signal_dict, "signals">(),
         method<T, "skip", &T::skip, "skip">(),
+        method<T, "to_pine", &T::to_pine>(),
+        method<T, "display", &T::display>(),
         method<T, "sharpe_ratio", &T::sharpe_ratio, "rfr">(),
         method<T, "sortino_ratio", &T::sortino_ratio, "rfr">(),
         property<T, "initial_capital", &figure<&B::initial_capital>>(),

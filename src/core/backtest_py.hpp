@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/backtest.hpp"
@@ -27,6 +28,8 @@ struct PyBacktest {
     void signal_list(const SignalList& signals) { backtest.write()->signal_list(signals); }
     void signal_dict(const SignalMap& signals);
     void skip(const PyCtxSkip& target) { backtest.write()->skip(target.value); }
+    std::string to_pine() const { return backtest.read()->to_pine(); }
+    void display() const;
     double sharpe_ratio(double rfr) const { return backtest.read()->sharpe_ratio(rfr); }
     double sortino_ratio(double rfr) const { return backtest.read()->sortino_ratio(rfr); }
     std::uint64_t len() const { return ctx.read()->reader->len(); }

@@ -23,7 +23,7 @@ class Figures {
 public:
     explicit Figures(const CtxCell& ctx) {
         const auto c = ctx.read();
-        suffix_ = " " + c->sym.currency.value_or("?");
+        suffix_ += c->sym.currency.value_or("?");
     }
 
     std::string money(double v) const { return float_fixed_text(v, 2) + suffix_; }
@@ -32,8 +32,11 @@ public:
     static std::string count(std::uint64_t n) { return std::to_string(n); }
 
 private:
-    std::string suffix_;
+    std::string suffix_ = " ";
 };
+
+// A money figure as a percentage of the starting capital.
+double capital_pct(double money, double initial_capital) { return money / initial_capital * 100.0; }
 
 // Green above the break-even mark, red below it, white at it and for NaN.
 console::Colour judged(double v, double break_even) {
@@ -89,7 +92,9 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
 
 void Backtest::summary_table() const {
     const Figures f(ctx);
-    auto two_lines = [&](double money) { return f.money(money) + "\n" + f.percent(money / initial_capital * 100.0); };
+    auto two_lines = [&](double money) {
+        return f.money(money) + "\n" + f.percent(capital_pct(money, initial_capital));
+    };
     const std::array<std::pair<const char*, std::string>, 15> figures{{
         {"Net Profit", two_lines(net_profit)},
         {"Gross Profit", two_lines(gross_profit)},
@@ -127,7 +132,7 @@ void Backtest::display() const {
         labels.push_back(console::Cell{label, console::Style{true, std::nullopt}, console::Align::left});
     }
     key_figures.rows.push_back({
-        value_cell(f.money(net_profit) + " " + f.percent(net_profit / initial_capital * 100.0),
+        value_cell(f.money(net_profit) + " " + f.percent(capital_pct(net_profit, initial_capital)),
                    judged(net_profit, 0.0)),
         value_cell(f.count(closed_count()), console::Colour::white),
         value_cell(f.percent(rate * 100.0), judged(rate, 0.5)),
@@ -147,9 +152,11 @@ void Backtest::display() const {
 
 std::string Backtest::pine_trade_line(const CtxCell& ctx, const Trade& trade, const std::string& number) {
     const auto c = ctx.read();
-    return "Trade.new(id=\"" + number + "\", entry_open_time_ms=" + pine_order_time(*c, trade.entry) +
-           ", exit_open_time_ms=" + pine_order_time(*c, trade.exit) + ", size=" + float_plain_text(trade.size) +
-           ")";
+    // The entry's bar is looked up first, so that a fault names it first.
+    const std::string entry = pine_order_time(*c, trade.entry);
+    const std::string exit = pine_order_time(*c, trade.exit);
+    return "Trade.new(id=\"" + number + "\", entry_open_time_ms=" + entry + ", exit_open_time_ms=" + exit +
+           ", size=" + float_plain_text(trade.size) + ")";
 }
 
 std::vector<std::string> pine_trade_items(const std::deque<Trade>& open_trades,
