@@ -354,8 +354,8 @@ public:
     static std::vector<py::Member> members() {
         return {
             py::Member{.kind = py::Member::Kind::Ctor, .doc = "(ctx)", .slot_fn = reinterpret_cast<void*>(&tp_new)},
-            method_member("next", next_sig(), &next_fast, &next_noargs),
-            method_member("collect", collect_sig(), &collect_fast, &collect_noargs),
+            method_member<&next_sig, &next_call>("next"),
+            method_member<&collect_sig, &collect_call>("collect"),
         };
     }
 
@@ -373,18 +373,26 @@ private:
         return s;
     }
 
-    using FastFn = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*) noexcept;
-    static py::Member method_member(const char* name, const py::Signature& sig, [[maybe_unused]] FastFn fast,
-                                    [[maybe_unused]] PyCFunction noargs) {
+    // A method, `next` or `collect`: its signature binds the arguments, its
+    // call runs on them.
+    using SigFn = const py::Signature& (*)();
+    using CallFn = py::Ref (*)(PyObject*, PyObject* const*);
+
+    template <SigFn Sig, CallFn Call>
+    static py::Member method_member(const char* name) {
         if constexpr (arity == 0) {
-            return py::Member{.kind = py::Member::Kind::Method, .name = name, .method = noargs, .flags = METH_NOARGS,
-                              .doc = sig.doc()};
+            return py::Member{.kind = py::Member::Kind::Method,
+                              .name = name,
+                              .method = &noargs_entry<Call>,
+                              .flags = METH_NOARGS,
+                              .doc = Sig().doc()};
         } else {
+            constexpr auto fast = &fast_entry<Sig, Call>;
             return py::Member{.kind = py::Member::Kind::Method,
                               .name = name,
                               .method = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fast)),
                               .flags = METH_FASTCALL | METH_KEYWORDS,
-                              .doc = sig.doc()};
+                              .doc = Sig().doc()};
         }
     }
 
@@ -482,30 +490,20 @@ private:
         }
     }
 
-    static PyObject* next_fast(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+    // The entry points of a method, one error funnel each.
+    template <SigFn Sig, CallFn Call>
+    static PyObject* fast_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
         return py::guarded(
             [&] {
                 PyObject* bound[arity + 1];
-                next_sig().bind(args, nargs, kwnames, bound);
-                return next_call(self, bound).release();
+                Sig().bind(args, nargs, kwnames, bound);
+                return Call(self, bound).release();
             },
             static_cast<PyObject*>(nullptr));
     }
-    static PyObject* next_noargs(PyObject* self, PyObject*) noexcept {
-        return py::guarded([&] { return next_call(self, nullptr).release(); }, static_cast<PyObject*>(nullptr));
-    }
-    static PyObject* collect_fast(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                                  PyObject* kwnames) noexcept {
-        return py::guarded(
-            [&] {
-                PyObject* bound[arity + 1];
-                collect_sig().bind(args, nargs, kwnames, bound);
-                return collect_call(self, bound).release();
-            },
-            static_cast<PyObject*>(nullptr));
-    }
-    static PyObject* collect_noargs(PyObject* self, PyObject*) noexcept {
-        return py::guarded([&] { return collect_call(self, nullptr).release(); }, static_cast<PyObject*>(nullptr));
+    template <CallFn Call>
+    static PyObject* noargs_entry(PyObject* self, PyObject*) noexcept {
+        return py::guarded([&] { return Call(self, nullptr).release(); }, static_cast<PyObject*>(nullptr));
     }
 };
 

@@ -31,6 +31,16 @@ inline constexpr double na_float = std::numeric_limits<double>::quiet_NaN();
 // nz(v): the value, or 0.0 when it is na.
 constexpr double nz(double v) noexcept { return v != v ? 0.0 : v; }
 
+// Script minimum and maximum: na when either side is na, never the other side.
+constexpr double na_min(double a, double b) noexcept {
+    if (a != a || b != b) return na_float;
+    return a <= b ? a : b;
+}
+constexpr double na_max(double a, double b) noexcept {
+    if (a != a || b != b) return na_float;
+    return a >= b ? a : b;
+}
+
 // A script int entering float arithmetic: exact conversion rounded to
 // nearest; na becomes NaN.
 constexpr double to_float(OptInt v) noexcept { return v ? static_cast<double>(*v) : na_float; }
@@ -198,5 +208,12 @@ private:
 using FloatSeries = Series<double>;
 using IntSeries = Series<OptInt>;
 using BoolSeries = Series<Bool3>;
+
+// Whether a script loop over the offsets 0 … n − 1 of x stays inside its
+// history: not for an na n, nor for n ≤ 0 (the loop reaches offset −1), nor
+// for an n longer than the history (it meets a missing value).
+inline bool window_held(const FloatSeries& x, OptInt n) noexcept {
+    return n && *n > 0 && static_cast<std::uint64_t>(*n) <= x.size();
+}
 
 }  // namespace vuzad::rt

@@ -65,10 +65,10 @@ double Incr_fn_roc_35ada7::eval(const rt::BarRef& bar, double src_value, rt::Int
     src.push(src_value);
     sc.advance_bar(bar);
     const rt::OptInt n = length.resolve(default_length);
-    // A negative length, taken as unsigned, always reaches past the history.
+    // The warm-up is na itself, whatever NaN the current value carries. A
+    // negative length, taken as unsigned, always reaches past the history.
     if (!n || static_cast<std::uint64_t>(*n) >= src.size()) return rt::na_float;
-    const double d = src.get(*n);
-    return (100.0 * (src.get(0) - d)) / d;
+    return rate_of_change(src, n);
 }
 
 rt::Bool3 Incr_fn_crossover_82ca90::eval(const rt::BarRef& bar, double source1_value, double source2_value) {

@@ -1,6 +1,10 @@
 #pragma once
 // Series built-ins: tests and totals over the last value or two of a series.
-// None of them is a building block of another indicator.
+//
+// Building block, stateless (reads the series only):
+//   double rate_of_change(const rt::FloatSeries& x, rt::OptInt r)
+//       the rate of change of x over r bars, the one formula of roc and of the
+//       composites built on it.
 #include <cstdint>
 #include <utility>
 
@@ -9,6 +13,14 @@
 #include "runtime/series.hpp"
 
 namespace vuzad::ind {
+
+// (100 × (x − x[r])) / x[r]: the difference is scaled first, then divided.
+// NaN when x[r] is NaN or past the history (a negative r reaches past it);
+// no zero test on x[r].
+inline double rate_of_change(const rt::FloatSeries& x, rt::OptInt r) {
+    const double back = r ? x.get(*r) : rt::na_float;
+    return (100.0 * (x.get(0) - back)) / back;
+}
 
 // accdist: total = nz(total) + nz(((close − low) − (high − close)) / (high − low) × volume);
 // a value from the first bar; a bar with a missing price or volume, or with

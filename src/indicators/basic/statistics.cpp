@@ -9,12 +9,6 @@ namespace {
 
 constexpr std::int64_t default_length = 14;
 
-// A maximum in script arithmetic: na when either side is na, never the other.
-double na_max(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) return rt::na_float;
-    return a >= b ? a : b;
-}
-
 // The true range: the largest of the bar's range and its distances from the
 // previous close once the previous bar's high, low and close are all known;
 // otherwise the bar's own range, or NaN where the caller takes no fallback.
@@ -24,7 +18,7 @@ double true_range(const rt::FloatSeries& high, const rt::FloatSeries& low, const
     const double l = low.get(0);
     const double prev_close = close.get(1);
     if (!std::isnan(high.get(1)) && !std::isnan(low.get(1)) && !std::isnan(prev_close)) {
-        return na_max(na_max(h - l, std::fabs(h - prev_close)), std::fabs(l - prev_close));
+        return rt::na_max(rt::na_max(h - l, std::fabs(h - prev_close)), std::fabs(l - prev_close));
     }
     return range_fallback ? h - l : rt::na_float;
 }
@@ -88,9 +82,9 @@ double length_minus_one(std::int64_t n) {
 
 std::pair<double, double> Incr_fn_dev_ab5111::step(SmaState& mean, const rt::FloatSeries& x, rt::OptInt length) {
     const double m = mean.sma(x, length);
-    // A window of n ≤ 0 reaches offset −1, one reaching past the history meets
-    // a missing value: both NaN, and a NaN term keeps the sum NaN.
-    if (!length || *length <= 0 || static_cast<std::uint64_t>(*length) > x.size()) return {rt::na_float, m};
+    // A window the history does not hold meets a NaN, and a NaN term keeps
+    // the sum NaN.
+    if (!rt::window_held(x, length)) return {rt::na_float, m};
     const std::int64_t n = *length;
     double acc = 0.0;
     for (std::int64_t j = 0; j < n && !std::isnan(acc); ++j) acc = acc + std::fabs(x.get(j) - m);
@@ -145,8 +139,7 @@ double Incr_fn_rsi_d030be::step(EmaState& up_smoothing, EmaState& down_smoothing
     const double ru = up_smoothing.rma(up, n);
     down.set(one_way(x.get(1) - x.get(0)));
     const double rd = down_smoothing.rma(down, n);
-    const double rs = ru / rd;
-    return 100.0 - 100.0 / (1.0 + rs);
+    return strength_index(ru, rd);
 }
 
 double Incr_fn_rsi_d030be::eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {

@@ -13,9 +13,14 @@
 //                                   const rt::FloatSeries& high, const rt::FloatSeries& low,
 //                                   const rt::FloatSeries& close)
 //       appends this evaluation's true range to `tr`; an na length gives NaN.
+//   double AtrRecord::step(rt::OptInt length, const rt::ScriptCtx& sc)
+//       the same over the bars of `sc`, for a composite that embeds the
+//       smoothing and its true-range series as one record.
 //   double Incr_fn_rsi_d030be::step(EmaState& up_smoothing, EmaState& down_smoothing, rt::FloatSeries& up,
 //                                   rt::FloatSeries& down, const rt::FloatSeries& x, rt::IntParam length)
 //       appends this evaluation's moves to `up` and `down`; length not given means 14.
+//   double strength_index(double up, double down)
+//       100 − 100 / (1 + up / down), the index of the rsi.
 // and, for this family only:
 //   std::pair<double, double> Incr_fn_dev_ab5111::step(SmaState& mean, const rt::FloatSeries& x, rt::OptInt length)
 //       (deviation, mean).
@@ -74,6 +79,24 @@ struct Incr_fn_atr_ffd7a8 {
     rt::ScriptCtx sc;
     CtxCell ctx;
 };
+
+// One call site of the average true range: its smoothing together with the
+// true-range series that the smoothing reads.
+struct AtrRecord {
+    EmaState smoothing;
+    rt::FloatSeries tr;
+
+    // The average true range over `length` of the bars in `sc`; NaN for an na
+    // length.
+    double step(rt::OptInt length, const rt::ScriptCtx& sc) {
+        return Incr_fn_atr_ffd7a8::step(smoothing, tr, length, sc.high, sc.low, sc.close);
+    }
+};
+
+// The relative strength index of an up and a down measure, 100 − 100 / (1 +
+// up / down): the rsi's, and the money flow index's over its flow sums. No
+// zero test: a zero down measure gives 100, two zeros NaN.
+inline double strength_index(double up, double down) { return 100.0 - 100.0 / (1.0 + up / down); }
 
 // rsi(src, n), n default 14: 100 − 100 / (1 + rma(up moves) / rma(down moves));
 // first value on evaluation n + 1; no zero test (all-up windows give 100,

@@ -15,22 +15,27 @@ constexpr std::int64_t default_length = 14;
 
 // ---- swma ----
 
+// ((x[3] / 6 + (x[2] + x[2]) / 6) + (x[1] + x[1]) / 6) + x[0] / 6, in this
+// order: each term is divided on its own before the sum.
+double Incr_fn_swma_21760e::step(const rt::FloatSeries& x) {
+    const double x0 = x.get(0);
+    const double x1 = x.get(1);
+    const double x2 = x.get(2);
+    const double x3 = x.get(3);
+    return ((x3 / 6.0 + (x2 + x2) / 6.0) + (x1 + x1) / 6.0) + x0 / 6.0;
+}
+
 double Incr_fn_swma_21760e::eval(const rt::BarRef& bar, double src_value) {
     src.push(src_value);
     sc.advance_bar(bar);
-    const double x0 = src.get(0);
-    const double x1 = src.get(1);
-    const double x2 = src.get(2);
-    const double x3 = src.get(3);
-    return ((x3 / 6.0 + (x2 + x2) / 6.0) + (x1 + x1) / 6.0) + x0 / 6.0;
+    return step(src);
 }
 
 // ---- lwma, and wma through it ----
 
 double Incr_fn_lwma_84b5a6::step(const rt::FloatSeries& x, rt::OptInt length) {
-    // A length ≤ 0 makes the script loop reach offset −1, and a window longer
-    // than the history meets a missing value: either NaN fixes the result.
-    if (!length || *length <= 0 || static_cast<std::uint64_t>(*length) > x.size()) return rt::na_float;
+    // A window the history does not hold meets a NaN, which fixes the result.
+    if (!rt::window_held(x, length)) return rt::na_float;
     const std::int64_t n = *length;
     // The weights are the textbook n − j scaled by n: n × n for the current
     // value down to n for the oldest.

@@ -2,7 +2,10 @@
 // Weighted moving averages: linear (wma, lwma, and the three inside the Hull
 // average), symmetric, volume-weighted and Fibonacci-weighted.
 //
-// Building block, stateless (reads the series only):
+// Building blocks, stateless (they read the series only):
+//   double Incr_fn_swma_21760e::step(const rt::FloatSeries& x)
+//       the symmetric average of the last four values; NaN while fewer than
+//       four exist or one of them is NaN.
 //   double Incr_fn_lwma_84b5a6::step(const rt::FloatSeries& x, rt::OptInt length)
 //       the linearly weighted average of the last `length` values; NaN when any
 //       of them is NaN or missing, and for a length ≤ 0 or na.
@@ -22,6 +25,7 @@ struct Incr_fn_swma_21760e {
     static constexpr const char* name = "Incr_fn_swma_21760e";
     static constexpr const char* params = "_6677_src=...";
     explicit Incr_fn_swma_21760e(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    static double step(const rt::FloatSeries& x);
     double eval(const rt::BarRef& bar, double src_value);
 
     rt::FloatSeries src;

@@ -6,16 +6,6 @@ namespace vuzad::ind {
 
 namespace {
 
-// The highest (lowest) value of x over n: the value at the scan's offset, NaN
-// while the scan is warming up.
-double highest(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt n) {
-    return extremum_value(x, Incr_fn_highestbars_054f68::step(state, x, n));
-}
-
-double lowest(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt n) {
-    return extremum_value(x, Incr_fn_lowestbars_52a2e9::step(state, x, n));
-}
-
 // The bands' biased standard deviation: the flag is left not given.
 double biased_stdev(SmaState& mean, const rt::FloatSeries& x, rt::OptInt n) {
     return Incr_fn_stdev_f596bf::step(mean, x, n, rt::BoolParam{});
@@ -59,8 +49,8 @@ std::tuple<double, double, double> Incr_fn_donchian_channel_9d2e10::eval(const r
     src.push(src_value);
     sc.advance_bar(bar);
     const rt::OptInt n = length.resolve(20);
-    const double lo = lowest(lowest_low, sc.low, n);
-    const double hi = highest(highest_high, sc.high, n);
+    const double lo = lowest_value(lowest_low, sc.low, n);
+    const double hi = highest_value(highest_high, sc.high, n);
     return {hi, lo, 0.5 * (lo + hi)};
 }
 
@@ -73,15 +63,15 @@ std::tuple<double, double> Incr_fn_chande_kroll_stop_5bcc8e::eval(const rt::BarR
     const rt::OptInt p = atr_length.resolve(10);
     const double c = atr_coeff.resolve(1.0);
     const rt::OptInt q = stop_length.resolve(9);
-    const double hh = highest(highest_high, sc.high, p);
+    const double hh = highest_value(highest_high, sc.high, p);
     const double a1 = high_stop_atr.step(p, sc);
     const double high_stop = hh - c * a1;
-    const double ll = lowest(lowest_low, sc.low, p);
+    const double ll = lowest_value(lowest_low, sc.low, p);
     const double a2 = low_stop_atr.step(p, sc);
     const double low_stop = ll + c * a2;
     first_high_stop.set(high_stop);
     first_low_stop.set(low_stop);
-    return {highest(highest_high_stop, first_high_stop, q), lowest(lowest_low_stop, first_low_stop, q)};
+    return {highest_value(highest_high_stop, first_high_stop, q), lowest_value(lowest_low_stop, first_low_stop, q)};
 }
 
 std::tuple<double, rt::OptInt> Incr_fn_supertrend_d581dc::eval(const rt::BarRef& bar, double src_value,
@@ -134,8 +124,8 @@ double Incr_fn_choppiness_index_d4614b::eval(const rt::BarRef& bar, rt::IntParam
     const rt::OptInt n = length.resolve(14);
     true_range.set(atr_record.step(1, sc));
     const double sum = true_range_sum.window_sum(true_range, n);
-    const double hh = highest(highest_high, sc.high, n);
-    const double ll = lowest(lowest_low, sc.low, n);
+    const double hh = highest_value(highest_high, sc.high, n);
+    const double ll = lowest_value(lowest_low, sc.low, n);
     return (100.0 * std::log10(sum / (hh - ll))) / std::log10(rt::to_float(n));
 }
 

@@ -19,19 +19,6 @@
 
 namespace vuzad::ind {
 
-// One call site of the average true range: its smoothing together with the
-// true-range series that the smoothing reads.
-struct AtrRecord {
-    EmaState smoothing;
-    rt::FloatSeries tr;
-
-    // The average true range over `length` of the bars in `sc`; NaN for an na
-    // length.
-    double step(rt::OptInt length, const rt::ScriptCtx& sc) {
-        return Incr_fn_atr_ffd7a8::step(smoothing, tr, length, sc.high, sc.low, sc.close);
-    }
-};
-
 // The middle line and the half-width of the Bollinger bands of one
 // evaluation: the bands are half_width + basis and basis - half_width.
 struct BollingerFrame {

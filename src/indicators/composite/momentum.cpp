@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "indicators/basic/series.hpp"
 #include "indicators/basic/weighted.hpp"
-#include "indicators/composite/common.hpp"
 
 namespace vuzad::ind {
 

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "indicators/composite/common.hpp"
+#include "indicators/basic/series.hpp"
+#include "indicators/basic/weighted.hpp"
 
 namespace vuzad::ind {
 
@@ -90,8 +91,8 @@ double Incr_fn_ultimate_oscillator_78eef6::eval(const rt::BarRef& bar, rt::IntPa
     sc.advance_bar(bar);
     buying_pressure.carry_forward();
     const double prev_close = sc.close.get(1);
-    const double low_side = na_min(sc.low.get(0), prev_close);
-    const double high_side = na_max(sc.high.get(0), prev_close);
+    const double low_side = rt::na_min(sc.low.get(0), prev_close);
+    const double high_side = rt::na_max(sc.high.get(0), prev_close);
     const double bp = sc.close.get(0) - low_side;
     buying_pressure.set(bp);
     const double tr = high_side - low_side;
@@ -109,10 +110,10 @@ double Incr_fn_relative_vigor_index_6c9f08::eval(const rt::BarRef& bar, rt::IntP
     high_low.carry_forward();
     const rt::OptInt n = length.resolve(14);
     close_open.set(sc.close.get(0) - sc.open.get(0));
-    close_open_average.set(symmetric_average(close_open));
+    close_open_average.set(Incr_fn_swma_21760e::step(close_open));
     const double num = numerator_sum.window_sum(close_open_average, n);
     high_low.set(sc.high.get(0) - sc.low.get(0));
-    high_low_average.set(symmetric_average(high_low));
+    high_low_average.set(Incr_fn_swma_21760e::step(high_low));
     const double den = denominator_sum.window_sum(high_low_average, n);
     return num / den;
 }

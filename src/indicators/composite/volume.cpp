@@ -38,7 +38,7 @@ double Incr_fn_money_flow_index_b3d0e8::eval(const rt::BarRef& bar, double src_v
     const double up = positive_sum.window_sum(positive_flow, n);
     negative_flow.set(volume * (unknown || change < 0 ? x : 0.0));
     const double down = negative_sum.window_sum(negative_flow, n);
-    return 100.0 - 100.0 / (1.0 + up / down);
+    return strength_index(up, down);
 }
 
 double Incr_fn_chaikin_money_flow_a14709::eval(const rt::BarRef& bar, rt::IntParam length) {

@@ -10,7 +10,7 @@
 
 #include "core/ctx.hpp"
 #include "indicators/basic/averages.hpp"
-#include "indicators/composite/bands.hpp"
+#include "indicators/basic/statistics.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
 #include "runtime/series.hpp"
