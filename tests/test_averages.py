@@ -31,6 +31,19 @@ def same(a, b):
     return len(a) == len(b) and all((math.isnan(x) and math.isnan(y)) or x == y for x, y in zip(a, b))
 
 
+# The keywords of `next` and `collect` with their numbers; a series input
+# shows "=...", an option "=None".
+@pytest.mark.parametrize("cls, signature", [
+    (SMA, "($self, _6679_src=..., _6680_length=None)"),
+    (EMA, "($self, _6682_src=..., _6683_length=None)"),
+    (RMA, "($self, _6685_src=..., _6686_length=None)"),
+    (DEMA, "($self, _6919_src=..., _6920_length=None)"),
+    (TEMA, "($self, _6944_src=..., _6945_length=None)"),
+])
+def test_text_signatures(cls, signature):
+    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
+
+
 ALPHA2 = 2.0 / (2.0 + 1.0)
 
 

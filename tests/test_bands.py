@@ -32,6 +32,24 @@ def midpoints(rows):
     return [(h + lo) / 2 for _, h, lo, _, _ in rows]
 
 
+# The keywords of `next` and `collect` with their numbers; a series input
+# shows "=...", an option "=None".
+@pytest.mark.parametrize("cls, signature", [
+    (BANDS, "($self, _6748_src=..., _6749_length=None, _6750_mult=None)"),
+    (WIDTH, "($self, _6739_src=..., _6740_length=None, _6741_mult=None)"),
+    (PCT_B, "($self, _6730_src=..., _6731_length=None, _6732_mult=None)"),
+    (DONCHIAN, "($self, _6793_src=..., _6794_length=None)"),
+    (CHANDE, "($self, _6761_atr_length=None, _6762_atr_coeff=None, _6763_stop_length=None)"),
+    # the factor is one float for every bar, shown as a series input; the
+    # period has no default
+    (SUPERTREND, "($self, _6719_src=..., _6720_factor=..., _6721_atr_period=None)"),
+    (CHOP, "($self, _6772_length=None)"),
+    (RVI, "($self, _6813_src=..., _6814_length=None)"),
+])
+def test_text_signatures(cls, signature):
+    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
+
+
 # ---- worked cases ----
 
 WORKED = [

@@ -24,6 +24,7 @@ CORE_TABLE = [
 def test_core_all_follows_the_registration_table():
     names = vuzad_core.__all__
     assert names == [n for n in CORE_TABLE if n in names]
+    assert names == CORE_TABLE  # every entry has landed
     for n in names:
         assert getattr(vuzad_core, n) is not None
     assert {"Timeframe", "OhlcvBar", "_get_core_version"} <= set(names)

@@ -28,6 +28,21 @@ def close_rows(closes):
 
 RISING = [100.0 + i for i in range(80)]
 
+# The keywords of `next` and `collect` with their numbers; a series input
+# shows "=...", an option "=None".
+@pytest.mark.parametrize("cls, signature", [
+    (TRIX, "($self, _6908_src=..., _6909_length=None)"),
+    (TSI, "($self, _6911_src=..., _6912_long_length=None, _6913_short_length=None)"),
+    (KST, "($self, _6888_src=..., _6889_roc_length1=None, _6890_roc_length2=None, _6891_roc_length3=None, "
+          "_6892_roc_length4=None, _6893_sma_length1=None, _6894_sma_length2=None, _6895_sma_length3=None, "
+          "_6896_sma_length4=None, _6897_sig_length=None)"),
+    (COPPOCK, "($self, _6788_src=..., _6789_wma_length=None, _6790_long_roc_length=None, "
+              "_6791_short_roc_length=None)"),
+])
+def test_text_signatures(cls, signature):
+    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
+
+
 # ---- worked cases ----
 
 WORKED = [

@@ -32,6 +32,21 @@ def close_rows(closes):
 
 RISING = [float(i) for i in range(1, 61)]
 
+# The keywords of `next` and `collect` with their numbers; a series input
+# shows "=...", an option "=None".
+@pytest.mark.parametrize("cls, signature", [
+    (MACD, "($self, _6799_src=..., _6800_short_length=None, _6801_long_length=None)"),
+    (PPO, "($self, _6804_src=..., _6805_short_length=None, _6806_long_length=None)"),
+    (APO, "($self, _6882_src=..., _6883_fast_length=None, _6884_slow_length=None)"),
+    (AO, "($self, _6723_src=..., _6724_slow_length=None, _6725_fast_length=None)"),
+    (DPO, "($self, _6870_length=None, _6871_centered=None)"),
+    (BBP, "($self, _6876_length=None)"),
+    (MOM, "($self, _6905_src=..., _6906_length=None)"),
+])
+def test_text_signatures(cls, signature):
+    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
+
+
 # ---- worked cases ----
 
 WORKED = [

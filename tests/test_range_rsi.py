@@ -34,6 +34,23 @@ def swma(xs, i):
     return ((x3 / 6 + (x2 + x2) / 6) + (x1 + x1) / 6) + x0 / 6
 
 
+# The keywords of `next` and `collect` with their numbers; a series input
+# shows "=...", an option "=None".
+@pytest.mark.parametrize("cls, signature", [
+    (WILLIAMS, "($self, _6858_src=..., _6859_length=None)"),
+    (STOCH_RSI, "($self, _6820_src=..., _6821_stoch_length=None, _6822_rsi_length=None, _6823_k=None, "
+                "_6824_d=None)"),
+    (ULTIMATE, "($self, _6833_fast_length=None, _6834_medium_length=None, _6835_slow_length=None)"),
+    (VIGOR, "($self, _6811_length=None)"),
+    (CONNORS, "($self, _6779_src=..., _6780_rsi_length=None, _6781_up_down_length=None, "
+              "_6782_roc_length=None)"),
+    (AROON, "($self, _6717_length=None)"),
+    (BOP, "($self)"),
+])
+def test_text_signatures(cls, signature):
+    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
+
+
 # ---- worked cases ----
 
 WINDOW = hl_rows([5.0, 7.0, 6.0], [1.0, 2.0, 3.0])

@@ -282,6 +282,23 @@ def test_display_borrows_shared(capfd, monkeypatch):
     assert len(bt.equity_list) == 5
 
 
+class WriteOnly:
+    """A stdout replacement that print accepts: it has write and no flush."""
+
+    def write(self, text):
+        return len(text)
+
+
+@pytest.mark.parametrize("stdout", [None, WriteOnly()])
+def test_display_under_a_stdout_with_nothing_to_flush(capfd, monkeypatch, stdout):
+    bt = ramp_backtest(HAND_SIGNALS, sym=usd())
+    capfd.readouterr()
+    monkeypatch.setattr(sys, "stdout", stdout)
+    bt.display()
+    monkeypatch.undo()
+    assert "\n".join(capfd.readouterr().out.split("\n")[:len(HAND_SUMMARY.split("\n"))]) == HAND_SUMMARY
+
+
 def run_child(code, **kwargs):
     env = dict(os.environ, PYTHONPATH=os.path.dirname(vuzad_core.__file__))
     return subprocess.run([sys.executable, "-c", code], env=env, timeout=60, **kwargs)

@@ -32,6 +32,24 @@ def same(actual, expected):
             assert a == b and type(a) is type(b), f"evaluation {i}: {a!r} != {b!r}"
 
 
+# The keywords of `next` and `collect` with their numbers; a series input
+# shows "=...". Only barssince differs between the two: its condition is one
+# optional bool in `next` and a list in `collect`.
+@pytest.mark.parametrize("cls, next_signature, collect_signature", [
+    (ACCDIST, "($self)", "($self)"),
+    (CUM, "($self, _6647_src=...)", "($self, _6647_src=...)"),
+    (CHANGE, "($self, _6649_src=...)", "($self, _6649_src=...)"),
+    (BARSSINCE, "($self, _6651_condition=None)", "($self, _6651_condition=...)"),
+    (ROC, "($self, _6653_src=..., _6654_length=None)", "($self, _6653_src=..., _6654_length=None)"),
+    (CROSSOVER, "($self, _6656_source1=..., _6657_source2=...)", "($self, _6656_source1=..., _6657_source2=...)"),
+    (CROSSUNDER, "($self, _6659_source1=..., _6660_source2=...)", "($self, _6659_source1=..., _6660_source2=...)"),
+    (CROSS, "($self, _6662_source1=..., _6663_source2=...)", "($self, _6662_source1=..., _6663_source2=...)"),
+])
+def test_text_signatures(cls, next_signature, collect_signature):
+    assert cls.next.__text_signature__ == next_signature
+    assert cls.collect.__text_signature__ == collect_signature
+
+
 @pytest.mark.parametrize("cls, inputs, expected", [
     (CHANGE, ([3, 5, NAN, 6],), [NAN, 2.0, NAN, NAN]),
     # a NaN makes the total NaN, and the sum restarts after it

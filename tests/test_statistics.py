@@ -41,6 +41,20 @@ def same(actual, expected, rel=0.0):
             assert a == b or math.isclose(a, b, rel_tol=rel, abs_tol=rel), f"evaluation {i}: {a!r} != {b!r}"
 
 
+# The keywords of `next` and `collect` with their numbers; a series input
+# shows "=...", an option "=None".
+@pytest.mark.parametrize("cls, signature", [
+    (DEV, "($self, _6700_src=..., _6701_length=None)"),
+    (TR, "($self, _6703_handle_na=None)"),
+    (ATR, "($self, _6705_length=None)"),
+    (RSI, "($self, _6707_src=..., _6708_length=None)"),
+    (CCI, "($self, _6710_src=..., _6711_length=None)"),
+    (STDEV, "($self, _6713_src=..., _6714_length=None, _6715_biased=None)"),
+])
+def test_text_signatures(cls, signature):
+    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
+
+
 @pytest.mark.parametrize("cls, src, options, expected", [
     (DEV, [1, 2, 3, 4], (3,), [NAN, NAN, 0.6666666666666666, 0.6666666666666666]),
     (DEV, [1, 2, 3, NAN, 5, 6, 7], (3,), [NAN, NAN, 0.6666666666666666, NAN, NAN, NAN, 0.6666666666666666]),

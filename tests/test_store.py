@@ -383,6 +383,28 @@ def test_from_pandas_reads_columns_in_order_and_stops_at_an_error():
     assert list(dict.fromkeys(rec.read)) == ["open", "high", "low", "close"]
 
 
+PRICE_READS = ["open", "high", "low", "close", "volume"]
+
+
+@pytest.mark.parametrize(
+    "columns, reads",
+    [
+        # each attribute is read once to learn that it is there, once more for its value
+        ({}, PRICE_READS + ["open_time", "time", "close_time", "time"]),
+        (dict(close=[1.0], time=[T0]),
+         ["open", "high", "low", "close", "close", "volume", "open_time", "time", "time", "close_time", "time",
+          "time"]),
+        # "time" is not consulted for a time attribute that exists, even when it is None
+        (dict(open_time=[T0], close_time=None, time=[T0]),
+         PRICE_READS + ["open_time", "open_time", "close_time", "close_time"]),
+    ],
+)
+def test_from_pandas_reads_presence_then_value(columns, reads):
+    rec = Recording(**columns)
+    Ohlcv.from_pandas(rec)
+    assert rec.read == reads
+
+
 @pytest.mark.parametrize("columns, error", [
     (dict(close="1.0"), TypeError),
     (dict(close=5), TypeError),

@@ -36,6 +36,9 @@ U64_MAX = 2**64 - 1
         ("\u0663h", "Unknown"),
         ("1\u00b5", "Unknown"),
         ("\u00b2h", "Unknown"),
+        # a str without a UTF-8 form (a lone surrogate) still parses
+        ("1\ud800h", "Unknown"),
+        ("\udfff", "Unknown"),
     ],
 )
 def test_from_str(text, expected):

@@ -24,6 +24,21 @@ def collect(cls, rows, **kwargs):
 
 SIX_CLOSE = columns(SIX_BARS)[3]
 
+# The keywords of `next` and `collect` with their numbers; a series input
+# shows "=...", an option "=None".
+@pytest.mark.parametrize("cls, signature", [
+    (FORCE, "($self, _6942_length=None)"),
+    (EASE, "($self, _6939_length=None, _6940_divisor=None)"),
+    (MFI, "($self, _6936_src=..., _6937_length=None)"),
+    (CMF, "($self, _6756_length=None)"),
+    (VOLOSC, "($self, _6845_short_length=None, _6846_long_length=None)"),
+    (ADR, "($self, _6864_length=None)"),
+    (VORTEX, "($self, _6851_length=None)"),
+])
+def test_text_signatures(cls, signature):
+    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
+
+
 # ---- worked cases on six bars ----
 
 WORKED = [

@@ -35,6 +35,20 @@ def same(actual, expected, rel=0.0):
             assert a == b or math.isclose(a, b, rel_tol=rel, abs_tol=rel), f"evaluation {i}: {a!r} != {b!r}"
 
 
+# The keywords of `next` and `collect` with their numbers; a series input
+# shows "=...", an option "=None".
+@pytest.mark.parametrize("cls, signature", [
+    (SWMA, "($self, _6677_src=...)"),
+    (WMA, "($self, _6688_src=..., _6689_length=None)"),
+    (LWMA, "($self, _6691_src=..., _6692_length=None)"),
+    (HMA, "($self, _6694_src=..., _6695_length=None)"),
+    (VWMA, "($self, _6697_src=..., _6698_length=None)"),
+    (FWMA, "($self, _6929_src=..., _6930_length=None)"),
+])
+def test_text_signatures(cls, signature):
+    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
+
+
 ONE_TO = [float(v) for v in range(1, 21)]
 
 

@@ -33,6 +33,18 @@ def same(actual, expected):
             assert a == b and type(a) is type(b), f"evaluation {i}: {a!r} != {b!r}"
 
 
+# The keywords of `next` and `collect` with their numbers; a series input
+# shows "=...", an option "=None".
+@pytest.mark.parametrize("cls, signature", [
+    (HIGHESTBARS, "($self, _6665_src=..., _6666_length=None)"),
+    (LOWESTBARS, "($self, _6668_src=..., _6669_length=None)"),
+    (HIGHEST, "($self, _6671_src=..., _6672_length=None)"),
+    (LOWEST, "($self, _6674_src=..., _6675_length=None)"),
+])
+def test_text_signatures(cls, signature):
+    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
+
+
 @pytest.mark.parametrize("cls, src, length, expected", [
     # ties go to the oldest bar
     (HIGHESTBARS, [5, 7, 7], 3, [None, None, -1]),

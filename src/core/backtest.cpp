@@ -123,35 +123,12 @@ std::optional<std::pair<double, std::string>> Backtest::equity_pct_to_order(doub
 
 // ---- drivers ----
 
-// Copies of the bars a driver runs over, read from the store a block at a
-// time. A driver runs no Python code, so no edit of the store can come between
-// two of its bars, and a copy read a few bars ahead is the bar a fresh read
-// would give.
-class Backtest::BarBlock {
-public:
-    const OhlcvBar& at(const OhlcvReader& reader, std::uint64_t index) {
-        if (index < first_ || index - first_ >= bars_.size()) {
-            const std::uint64_t count = reader.len();
-            if (index >= count) missing_bar(index);
-            first_ = index;
-            bars_ = reader.slice(index, index + std::min(block_size, count - index));
-        }
-        return bars_[index - first_];
-    }
-
-private:
-    static constexpr std::uint64_t block_size = 256;
-    std::uint64_t first_ = 0;
-    std::vector<OhlcvBar> bars_;
-};
-
-bool Backtest::run_bar(const Signal* s, BarBlock& bars) {
-    const std::optional<std::uint64_t> index = ctx_next(ctx);
-    if (!index) return false;
-    const OhlcvBar& bar = bars.at(*ctx.read()->reader, *index);
-    open_bar(bar);
+bool Backtest::run_bar(const Signal* s) {
+    const std::optional<CountedBar> stepped = ctx_next_bar(ctx);
+    if (!stepped) return false;
+    open_bar(stepped->bar);
     if (s != nullptr) signal(*s);
-    close_bar(bar);
+    close_bar(stepped->bar);
     return true;
 }
 
@@ -167,7 +144,6 @@ void Backtest::reserve_bars(std::uint64_t bars) {
 
 void Backtest::signal_list(const SignalList& signals) {
     reserve_bars(signals.length);
-    BarBlock bars;
     auto next_signal = signals.present.begin();
     for (std::uint64_t i = 0; i < signals.length; ++i) {
         const Signal* s = nullptr;
@@ -175,7 +151,7 @@ void Backtest::signal_list(const SignalList& signals) {
             s = &next_signal->second;
             ++next_signal;
         }
-        if (!run_bar(s, bars)) return;
+        if (!run_bar(s)) return;
     }
 }
 
@@ -198,13 +174,12 @@ void Backtest::skip(const CtxSkip& target) {
     const std::uint64_t to = jump_destination(ctx, target);
     // `to` is a bar index of the store, so `to + 1` does not wrap.
     reserve_bars(to + 1);
-    BarBlock bars;
     for (;;) {
         {
             const auto c = ctx.read();
             if (c->is_initialized && c->bar_index >= to) return;
         }
-        if (!run_bar(nullptr, bars)) return;
+        if (!run_bar(nullptr)) return;
     }
 }
 

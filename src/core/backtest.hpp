@@ -112,10 +112,9 @@ struct Backtest {
     static std::string pine_trade_line(const CtxCell& ctx, const Trade& trade, const std::string& number);
 
 private:
-    class BarBlock;
     // One bar of a driver: step, bar-open hook, the signal if any, bar-close
     // hook. False when the cursor did not move (nothing ran).
-    bool run_bar(const Signal* s, BarBlock& bars);
+    bool run_bar(const Signal* s);
     // The hooks on a bar already looked up.
     void open_bar(const OhlcvBar& bar);
     void close_bar(const OhlcvBar& bar);

@@ -56,8 +56,17 @@ void PyBacktest::signal_dict(const SignalMap& signals) {
 void PyBacktest::display() const {
     // The report is written to the process's standard output directly; what
     // Python still buffers for it was printed earlier, so it goes out first.
+    // A replacement stdout without a flush method holds nothing back (print
+    // itself needs only write), so there is nothing to flush.
     if (py::Ref out = py::Ref::borrow(PySys_GetObject("stdout")); out && out.get() != Py_None) {
-        py::checked(PyObject_CallMethod(out.get(), "flush", nullptr));
+        py::Ref flush = py::Ref::steal(PyObject_GetAttrString(out.get(), "flush"));
+        if (flush) {
+            py::checked(PyObject_CallNoArgs(flush.get()));
+        } else if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
+            PyErr_Clear();
+        } else {
+            throw py::ErrorAlreadySet{};
+        }
     }
     try {
         backtest.read()->display();

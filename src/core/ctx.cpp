@@ -19,15 +19,32 @@ struct Overloaded : F... {
     using F::operator()...;
 };
 
-}  // namespace
-
-std::optional<std::uint64_t> ctx_next(const CtxCell& cell) {
+// The step rule. `in_store(reader, candidate)` tells whether the store holds
+// a bar at the candidate index, reading whatever else its caller needs from
+// the store under the same hold.
+template <class InStore>
+std::optional<std::uint64_t> step(const CtxCell& cell, InStore&& in_store) {
     auto ctx = cell.write();
     const std::uint64_t candidate = ctx->is_initialized ? ctx->bar_index + 1 : 0;
-    if (candidate >= ctx->reader->len()) return std::nullopt;
+    if (!in_store(static_cast<const OhlcvReader&>(*ctx->reader), candidate)) return std::nullopt;
     ctx->bar_index = candidate;
     ctx->is_initialized = true;
     return candidate;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> ctx_next(const CtxCell& cell) {
+    return step(cell, [](const OhlcvReader& reader, std::uint64_t candidate) { return candidate < reader.len(); });
+}
+
+std::optional<CountedBar> ctx_next_bar(const CtxCell& cell) {
+    std::optional<CountedBar> bar;
+    step(cell, [&](const OhlcvReader& reader, std::uint64_t candidate) {
+        bar = reader.counted_bar(candidate);
+        return bar.has_value();
+    });
+    return bar;
 }
 
 void ctx_skip(const CtxCell& cell, const CtxSkip& skip) {

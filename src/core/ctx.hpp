@@ -44,6 +44,11 @@ using CtxCell = Cell<Ctx>;
 // not move.
 std::optional<std::uint64_t> ctx_next(const CtxCell& cell);
 
+// The same step, together with the bar it moved to and the store's bar count,
+// all read under the one hold of the store's lock that decides the step: what
+// a loop that evaluates every bar it steps to needs.
+std::optional<CountedBar> ctx_next_bar(const CtxCell& cell);
+
 // Moves the cursor to a target, capped at the last bar (bar 0 on an empty
 // store); never sets `is_initialized`.
 void ctx_skip(const CtxCell& cell, const CtxSkip& skip);

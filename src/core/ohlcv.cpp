@@ -57,6 +57,13 @@ std::optional<OhlcvBar> ArcOhlcv::bar(std::uint64_t index) const {
     });
 }
 
+std::optional<CountedBar> ArcOhlcv::counted_bar(std::uint64_t index) const {
+    return read([&](const Ohlcv& o) -> std::optional<CountedBar> {
+        if (index >= o.bars.size()) return std::nullopt;
+        return CountedBar{o.bars[index], index, o.bars.size()};
+    });
+}
+
 std::optional<OhlcvBar> ArcOhlcv::at(std::int32_t index) const {
     // A negative index counts from the end; one still negative after adding
     // the count is simply absent. The sum is formed in 64 bits, so stores of

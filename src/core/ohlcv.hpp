@@ -20,6 +20,13 @@ struct Ohlcv {
     Timeframe timeframe;         // Unknown by default
 };
 
+// A copy of bar `index` of a store that held `count` bars when it was read.
+struct CountedBar {
+    OhlcvBar bar;
+    std::uint64_t index;
+    std::uint64_t count;
+};
+
 using TimeColumn = std::vector<std::optional<Instant>>;
 using PriceColumn = std::vector<double>;
 
@@ -33,6 +40,10 @@ public:
     virtual std::string debug_text() const = 0;
     virtual std::uint64_t len() const = 0;
     virtual std::optional<OhlcvBar> bar(std::uint64_t index) const = 0;
+    // Bar `index` with the bar count, both under one hold; absent when the
+    // store has no bar there. A cursor step and the evaluation that reads its
+    // bar need both once per bar.
+    virtual std::optional<CountedBar> counted_bar(std::uint64_t index) const = 0;
     // A negative index counts from the end; absent when still out of range.
     virtual std::optional<OhlcvBar> at(std::int32_t index) const = 0;
     // Bars [start, end); start > end or end > count is a fault.
@@ -93,6 +104,7 @@ public:
     std::string debug_text() const override;
     std::uint64_t len() const override;
     std::optional<OhlcvBar> bar(std::uint64_t index) const override;
+    std::optional<CountedBar> counted_bar(std::uint64_t index) const override;
     std::optional<OhlcvBar> at(std::int32_t index) const override;
     std::vector<OhlcvBar> slice(std::uint64_t start, std::uint64_t end) const override;
     std::vector<OhlcvBar> bars() const override;

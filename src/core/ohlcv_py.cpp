@@ -1,6 +1,7 @@
 #include "core/ohlcv_py.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/fault.hpp"
 #include "core/resample.hpp"
@@ -57,11 +58,10 @@ bool has_attribute(PyObject* obj, const char* name) {
     return false;
 }
 
-// The column `name` of `df`, converted element by element; absent when `df`
-// has no such attribute or it is None. A str is text, not a column.
+// The attribute `name` of `df`, which `df` has, converted element by
+// element; absent when it is None. A str is text, not a column.
 template <class Element, class F>
-std::optional<std::vector<Element>> read_column(PyObject* df, const char* name, F&& convert) {
-    if (!has_attribute(df, name)) return std::nullopt;
+std::optional<std::vector<Element>> column_value(PyObject* df, const char* name, F&& convert) {
     py::Ref value = py::checked(PyObject_GetAttrString(df, name));
     if (value.get() == Py_None) return std::nullopt;
     if (PyUnicode_Check(value.get())) {
@@ -71,6 +71,14 @@ std::optional<std::vector<Element>> read_column(PyObject* df, const char* name, 
     out.reserve(static_cast<std::size_t>(py::sequence_length_hint(value.get())));
     py::for_each_item(value.get(), [&](PyObject* item) { out.push_back(convert(item)); });
     return out;
+}
+
+// The column `name` of `df`: one read to learn whether it is there, one for
+// its value.
+template <class Element, class F>
+std::optional<std::vector<Element>> read_column(PyObject* df, const char* name, F&& convert) {
+    if (!has_attribute(df, name)) return std::nullopt;
+    return column_value<Element>(df, name, std::forward<F>(convert));
 }
 
 std::optional<PriceColumn> read_price_column(PyObject* df, const char* name) {
@@ -111,8 +119,8 @@ private:
 
 // The attribute `name`, or "time" when `df` has no attribute `name`.
 std::optional<TimeColumn> read_time_column(PyObject* df, const char* name) {
-    const char* source = has_attribute(df, name) ? name : "time";
-    return read_column<std::optional<Instant>>(df, source, TimeElement{});
+    if (has_attribute(df, name)) return column_value<std::optional<Instant>>(df, name, TimeElement{});
+    return read_column<std::optional<Instant>>(df, "time", TimeElement{});
 }
 
 }  // namespace

@@ -13,7 +13,9 @@ PyTimeframe of_unit(std::uint64_t value) {
 
 PyTimeframe unknown() { return PyTimeframe{Timeframe::unknown()}; }
 
-PyTimeframe from_str(std::string timeframe) { return PyTimeframe{Timeframe::from_str(timeframe)}; }
+PyTimeframe from_str(TimeframeText timeframe) {
+    return PyTimeframe{timeframe.utf8 ? Timeframe::from_str(*timeframe.utf8) : Timeframe::unknown()};
+}
 
 PyTimeframe from_duration(Duration duration) {
     const auto tf = Timeframe::from_seconds(duration.secs);
@@ -41,6 +43,18 @@ Duration duration_of(const PyTimeframe& t) {
 }  // namespace vuzad
 
 namespace vuzad::py {
+
+TimeframeText Convert<TimeframeText>::from(PyObject* o) {
+    if (!PyUnicode_Check(o)) raise_cannot_convert(o, "str");
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(o, &size);
+    if (data == nullptr) {
+        if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) throw ErrorAlreadySet{};
+        PyErr_Clear();
+        return TimeframeText{};
+    }
+    return TimeframeText{std::string(data, static_cast<std::size_t>(size))};
+}
 
 std::vector<Member> ClassDef<PyTimeframe>::members() {
     using T = PyTimeframe;

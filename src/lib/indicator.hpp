@@ -73,7 +73,7 @@
 //                   {"alerts": [alert dicts], "locals": {}}
 //
 // `collect` converts every argument once into native values, then loops with
-// the one cursor step (`ctx_next`), creates no Python object per bar and
+// the one cursor step (`ctx_next_bar`, which also reads the bar), creates no Python object per bar and
 // builds the result list once at the end. No borrow of the cursor cell is
 // held while Python code can run: the arguments are converted before the
 // bar is read.
@@ -474,18 +474,18 @@ private:
         const auto held = convert<true>(bound, collect_sig());
         T& ind = recv.get().ind;
         rt::Alerts alerts;
-        const auto run = [&](std::uint64_t index) -> R {
-            const rt::BarRef bar = ind.sc.read_bar();
-            return evaluate_at(ind, bar, alerts, held, index, typename Eval::Params{},
+        // Each step reads its bar under the hold that decides it.
+        const auto run = [&](const rt::BarRef& bar) -> R {
+            return evaluate_at(ind, bar, alerts, held, bar.index, typename Eval::Params{},
                                std::make_index_sequence<arity>{});
         };
         if constexpr (std::is_void_v<R>) {
-            while (const auto index = ctx_next(ind.ctx)) run(*index);
+            while (const auto bar = ctx_next_bar(ind.ctx)) run(*bar);
             return detail::script_result(std::move(alerts));
         } else {
             std::vector<R> out;
             out.reserve(detail::remaining_bars_hint(ind.ctx));
-            while (const auto index = ctx_next(ind.ctx)) out.push_back(run(*index));
+            while (const auto bar = ctx_next_bar(ind.ctx)) out.push_back(run(*bar));
             return detail::results_to_list(out);
         }
     }

@@ -1,7 +1,6 @@
 #include "runtime/ctx.hpp"
 
 #include <string>
-#include <typeinfo>
 
 namespace vuzad::rt {
 
@@ -20,24 +19,12 @@ BarRef ScriptCtx::read_bar() const {
     // The cursor is read as it stands: before its first step the index is 0,
     // so bar 0 is evaluated.
     const auto cursor = ctx.read();
-    const std::uint64_t index = cursor->bar_index;
-    const OhlcvReader& reader = *cursor->reader;
-    std::optional<BarRef> ref;
-    if (typeid(reader) == typeid(ArcOhlcv)) {
-        // The store's own reader: the bar and the bar count under one hold of
-        // its lock, the per-bar cost that dominates a collect loop.
-        ref = static_cast<const ArcOhlcv&>(reader).read([&](const Ohlcv& o) -> std::optional<BarRef> {
-            if (index >= o.bars.size()) return std::nullopt;
-            return BarRef{o.bars[index], index, o.bars.size()};
-        });
-    } else if (std::optional<OhlcvBar> bar = reader.bar(index)) {
-        ref = BarRef{std::move(*bar), index, reader.len()};
-    }
+    std::optional<BarRef> ref = cursor->reader->counted_bar(cursor->bar_index);
     if (!ref) {
-        fault("ScriptCtx::advance_bar: no bar at the cursor's index " + std::to_string(index) + " (the store holds " +
-              std::to_string(reader.len()) + ")");
+        fault("ScriptCtx::advance_bar: no bar at the cursor's index " + std::to_string(cursor->bar_index) +
+              " (the store holds " + std::to_string(cursor->reader->len()) + ")");
     }
-    return std::move(*ref);
+    return *ref;
 }
 
 void ScriptCtx::advance_bar(const BarRef& ref) {

@@ -8,12 +8,10 @@
 
 namespace vuzad::rt {
 
-// The bar under the cursor at the start of an evaluation, read once.
-struct BarRef {
-    OhlcvBar bar;
-    std::uint64_t index;  // the cursor's bar_index
-    std::uint64_t count;  // the store's bar count at that moment
-};
+// The bar under the cursor at the start of an evaluation, read once: the
+// index is the cursor's bar_index, the count the store's bar count at that
+// moment.
+using BarRef = CountedBar;
 
 class ScriptCtx {
 public:

@@ -1,0 +1,108 @@
+"""pandas interchange of the bar store: `Ohlcv.from_pandas` and `to_pandas`
+beside pandas' own halves of the same trip, `DataFrame.to_dict("list")` and
+`DataFrame(dict_of_lists)`; and the column getters."""
+
+from collections import deque
+
+import pandas as pd
+
+import vuzad_core as vc
+
+from .data import COLUMNS, PRICE_COLUMNS
+from .measure import Agreement, Row, agree, best_of
+
+
+def drain(values):
+    deque(values, maxlen=0)
+
+
+def iterate_columns(frame, names):
+    # What reading a frame element by element costs pandas alone: one
+    # Python object per element (a float, or a Timestamp for a time).
+    for name in names:
+        drain(frame[name])
+
+
+def epoch_ns(column):
+    return pd.Series(column).dt.as_unit("ns").astype("int64").to_numpy()
+
+
+def frames_agree(back, frame):
+    """Column by column: the same names in the same order, prices bit-equal,
+    times equal to the nanosecond."""
+    if list(back.columns) != list(frame.columns) or len(back) != len(frame):
+        return Agreement(False, float("inf"), f"columns {list(back.columns)}, {len(back):,} rows")
+    worst, details, ok = 0.0, [], True
+    for name in COLUMNS:
+        if name in PRICE_COLUMNS:
+            got = agree(back[name].to_numpy(), frame[name].to_numpy(), rtol=0.0, atol=0.0)
+        else:
+            got = agree(epoch_ns(back[name]).astype(float), epoch_ns(frame[name]).astype(float), rtol=0.0, atol=0.0)
+        worst = max(worst, got.max_diff)
+        ok = ok and got.ok
+        if not got.ok:
+            details.append(f"{name}: {got.detail}")
+    return Agreement(ok, worst, "; ".join(details) or "all seven columns equal (times to the nanosecond)")
+
+
+def python_datetimes(column):
+    return pd.DatetimeIndex(column).to_pydatetime().tolist()
+
+
+def run(bench):
+    m = bench.market
+    frame, repeat = m.frame, bench.slow_repeat
+
+    # ---- from_pandas ----
+    ours, store = best_of(repeat, lambda: vc.Ohlcv.from_pandas(frame))
+    floor, _ = best_of(repeat, lambda: iterate_columns(frame, COLUMNS))
+    row = bench.add(Row("Ohlcv.from_pandas(df)", m.n, ours, floor=floor,
+                        floor_key=bench.floor_key("iterating the frame's columns once (pandas makes each element)"),
+                        peer='df.to_dict("list")'))
+    row.peer_value, lists = best_of(repeat, lambda: frame.to_dict("list"))
+    checks = [agree(getattr(store, name), frame[name].to_numpy(), rtol=0.0, atol=0.0) for name in PRICE_COLUMNS]
+    row.check = Agreement(all(c.ok for c in checks), max(c.max_diff for c in checks),
+                          "five price columns bit-equal" if all(c.ok for c in checks) else
+                          "; ".join(c.detail for c in checks if not c.ok))
+    row.notes.append("times are checked by the round trip of to_pandas")
+
+    floats = frame[PRICE_COLUMNS]
+    ours, _ = best_of(repeat, lambda: vc.Ohlcv.from_pandas(floats))
+    floor, _ = best_of(repeat, lambda: iterate_columns(frame, PRICE_COLUMNS))
+    bench.add(Row("  ... the five float columns only", m.n, ours, floor=floor, floor_key=row.floor_key,
+                  peer='df[five float columns].to_dict("list")',
+                  peer_value=best_of(repeat, lambda: floats.to_dict("list"))[0]))
+
+    # ---- to_pandas ----
+    ours, back = best_of(repeat, store.to_pandas)
+
+    def make_lists():
+        out = {name: frame[name].to_numpy().tolist() for name in PRICE_COLUMNS}
+        out.update({name: python_datetimes(frame[name]) for name in ("open_time", "close_time")})
+        return {name: out[name] for name in COLUMNS}
+
+    lists_time, own_lists = best_of(repeat, make_lists)
+    frame_time, _ = best_of(repeat, lambda: pd.DataFrame(own_lists))
+    row = bench.add(Row("store.to_pandas()", m.n, ours, floor=lists_time + frame_time,
+                        floor_key=bench.floor_key("the seven lists to_pandas hands over, made from arrays (floats and "
+                                                  "datetimes), plus pd.DataFrame(dict of them)"),
+                        peer="pd.DataFrame(dict_of_lists)"))
+    row.peer_value, _ = best_of(repeat, lambda: pd.DataFrame(lists))
+    row.check = frames_agree(back, frame)
+    row.notes.append("the peer's lists hold pandas Timestamps (from to_dict), the floor's plain datetimes")
+    del back, own_lists, lists
+
+    # ---- column getters ----
+    floor, key = bench.list_floor(m.close)
+    ours, close = best_of(bench.repeat, lambda: store.close)
+    bench.add(Row("store.close", m.n, ours, floor=floor, floor_key=key, peer='df["close"].tolist()',
+                  peer_value=best_of(bench.repeat, lambda: frame["close"].tolist())[0],
+                  check=agree(close, m.close, rtol=0.0, atol=0.0)))
+    ours, times = best_of(repeat, lambda: store.open_time)
+    floor, _ = best_of(repeat, lambda: python_datetimes(frame["open_time"]))
+    bench.add(Row("store.open_time", m.n, ours, floor=floor,
+                  floor_key=bench.floor_key("n datetimes made by pandas from an array (to_pydatetime().tolist())"),
+                  peer='df["open_time"].tolist()',
+                  peer_value=best_of(repeat, lambda: frame["open_time"].tolist())[0],
+                  check=agree(epoch_ns(times).astype(float), epoch_ns(frame["open_time"]).astype(float),
+                              rtol=0.0, atol=0.0)))
