@@ -146,8 +146,6 @@ def agree(ours, theirs, start=0, rtol=1e-9, atol=1e-9):
 
 # ---- rows ----
 
-UNITS = ("s", "B/bar")
-
 
 @dataclass
 class Row:
