@@ -479,12 +479,15 @@ private:
             return evaluate_at(ind, bar, alerts, held, bar.index, typename Eval::Params{},
                                std::make_index_sequence<arity>{});
         };
+        // The history grows by one element a bar: room for all of them at once.
+        const std::size_t remaining = detail::remaining_bars_hint(ind.ctx);
+        ind.sc.reserve_bars(remaining);
         if constexpr (std::is_void_v<R>) {
             while (const auto bar = ctx_next_bar(ind.ctx)) run(*bar);
             return detail::script_result(std::move(alerts));
         } else {
             std::vector<R> out;
-            out.reserve(detail::remaining_bars_hint(ind.ctx));
+            out.reserve(remaining);
             while (const auto bar = ctx_next_bar(ind.ctx)) out.push_back(run(*bar));
             return detail::results_to_list(out);
         }

@@ -1,5 +1,6 @@
 #include "runtime/ctx.hpp"
 
+#include <initializer_list>
 #include <string>
 
 namespace vuzad::rt {
@@ -43,6 +44,11 @@ void ScriptCtx::advance_bar(const BarRef& ref) {
     last_bar_index.push(ref.count == 0 ? 0 : static_cast<std::int64_t>(ref.count - 1));
     time.push(script_millis(b.open_time));
     time_close.push(script_millis(b.close_time));
+}
+
+void ScriptCtx::reserve_bars(std::size_t bars) {
+    for (FloatSeries* s : {&open, &high, &low, &close, &volume, &hl2, &hlc3, &hlcc4, &ohlc4}) s->reserve_more(bars);
+    for (IntSeries* s : {&bar_index, &last_bar_index, &time, &time_close}) s->reserve_more(bars);
 }
 
 }  // namespace vuzad::rt

@@ -1,6 +1,7 @@
 #pragma once
 // The bar context every generated object embeds, refreshed once per evaluation
 // from the bar under the shared cursor.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/ctx.hpp"
@@ -23,6 +24,8 @@ public:
     BarRef read_bar() const;
     // Appends one element to each of the thirteen series from `bar`.
     void advance_bar(const BarRef& bar);
+    // Room in the thirteen series for `bars` more evaluations.
+    void reserve_bars(std::size_t bars);
 
     FloatSeries open, high, low, close, volume, hl2, hlc3, hlcc4, ohlc4;
     IntSeries bar_index, last_bar_index, time, time_close;

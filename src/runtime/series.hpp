@@ -5,6 +5,7 @@
 // Element kinds: double (NaN is na), OptInt (an optional signed 64-bit
 // integer), Bool3 (false, true or na). Growth is amortised constant time: the
 // capacity doubles when full, starting at four elements.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +78,13 @@ public:
         if (size_ == cap_) grow();
         data_[size_++] = v;
     }
+    // Room for `extra` more elements, so that a loop of known length appends
+    // without growing; repeated calls still grow geometrically.
+    void reserve_more(std::size_t extra) {
+        if (extra <= cap_ - size_) return;
+        if (extra > max_size - size_) fault("Series: history too long");
+        reallocate(grown_capacity(size_ + extra));
+    }
     V& back() noexcept { return data_[size_ - 1]; }
     const V& back() const noexcept { return data_[size_ - 1]; }
     V& operator[](std::size_t i) noexcept { return data_[i]; }
@@ -86,9 +94,18 @@ public:
     std::size_t capacity() const noexcept { return cap_; }
 
 private:
+    // The most elements whose bytes a size_t can count.
+    static constexpr std::size_t max_size = std::numeric_limits<std::size_t>::max() / sizeof(V);
+
+    // The capacity for `need` (at most max_size) elements: at least double
+    // the current one.
+    std::size_t grown_capacity(std::size_t need) const noexcept {
+        const std::size_t doubled = cap_ == 0 ? 4 : (cap_ > max_size / 2 ? max_size : cap_ * 2);
+        return std::max(need, doubled);
+    }
     [[gnu::noinline]] void grow() {
-        if (cap_ > std::numeric_limits<std::size_t>::max() / 2 / sizeof(V)) fault("Series: history too long");
-        reallocate(cap_ == 0 ? 4 : cap_ * 2);
+        if (size_ == max_size) fault("Series: history too long");
+        reallocate(grown_capacity(size_ + 1));
     }
     void reallocate(std::size_t cap) {
         void* p = std::realloc(data_, cap * sizeof(V));
@@ -146,6 +163,8 @@ public:
         return items_[items_.size() - 1 - static_cast<std::size_t>(k)];
     }
     std::size_t size() const noexcept { return items_.size(); }
+    // Room for `extra` more evaluations.
+    void reserve_more(std::size_t extra) { items_.reserve_more(extra); }
     // Bytes of memory held by the history.
     std::size_t capacity_bytes() const noexcept { return items_.capacity() * sizeof(E); }
 
@@ -178,6 +197,12 @@ public:
         return values_[i];
     }
     std::size_t size() const noexcept { return values_.size(); }
+    void reserve_more(std::size_t extra) {
+        values_.reserve_more(extra);
+        // Whole presence words for the new total, less those already there.
+        const std::size_t total = values_.size() + extra;
+        bits_.reserve_more(total / word_bits + (total % word_bits != 0 ? 1 : 0) - bits_.size());
+    }
     std::size_t capacity_bytes() const noexcept {
         return values_.capacity() * sizeof(std::int64_t) + bits_.capacity() * sizeof(std::uint64_t);
     }
