@@ -40,10 +40,6 @@ public:
     virtual std::string debug_text() const = 0;
     virtual std::uint64_t len() const = 0;
     virtual std::optional<OhlcvBar> bar(std::uint64_t index) const = 0;
-    // Bar `index` with the bar count, both under one hold; absent when the
-    // store has no bar there. A cursor step and the evaluation that reads its
-    // bar need both once per bar.
-    virtual std::optional<CountedBar> counted_bar(std::uint64_t index) const = 0;
     // A negative index counts from the end; absent when still out of range.
     virtual std::optional<OhlcvBar> at(std::int32_t index) const = 0;
     // Bars [start, end); start > end or end > count is a fault.
@@ -68,6 +64,11 @@ public:
     // earlier than `t`; bars without an open time never match.
     virtual std::optional<std::uint64_t> bar_index_by_open_time_eq(Instant t) const = 0;
     virtual std::optional<std::uint64_t> bar_index_by_open_time_geq(Instant t) const = 0;
+    // Beyond the interface's listed operations, for the hot path: bar `index`
+    // with the bar count, both under one hold; absent when the store has no
+    // bar there. A cursor step and the evaluation that reads its bar need
+    // both once per bar.
+    virtual std::optional<CountedBar> counted_bar(std::uint64_t index) const = 0;
 };
 
 // A shared handle to one store. Copies share the store and its lock; every
