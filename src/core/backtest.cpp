@@ -59,19 +59,32 @@ void Backtest::set_prices(const OhlcvBar& bar) {
 void Backtest::update_prices() { set_prices(cursor_bar()); }
 
 // The bar is looked up before anything changes, so that a missing bar leaves
-// no entry behind.
-void Backtest::on_bar_open() { open_bar(cursor_bar()); }
-void Backtest::on_bar_close() { close_bar(cursor_bar()); }
+// no entry behind. Each hook prices the bar afresh: Python code between the
+// two hooks may have edited the store.
+void Backtest::on_bar_open() {
+    set_prices(cursor_bar());
+    open_priced_bar();
+}
+void Backtest::on_bar_close() {
+    set_prices(cursor_bar());
+    close_priced_bar();
+}
 
-void Backtest::open_bar(const OhlcvBar& bar) {
-    set_prices(bar);
+std::optional<std::uint64_t> Backtest::next_bar_open() {
+    const std::optional<CountedBar> stepped = ctx_next_bar(ctx);
+    if (!stepped) return std::nullopt;
+    set_prices(stepped->bar);
+    open_priced_bar();
+    return stepped->index;
+}
+
+void Backtest::open_priced_bar() {
     equity_list.push_back(nan_value);
     net_equity_list.push_back(nan_value);
     if (!process_orders_on_close) process_orders_or_fault();
 }
 
-void Backtest::close_bar(const OhlcvBar& bar) {
-    set_prices(bar);
+void Backtest::close_priced_bar() {
     if (process_orders_on_close) process_orders_or_fault();
 }
 
@@ -124,11 +137,11 @@ std::optional<std::pair<double, std::string>> Backtest::equity_pct_to_order(doub
 // ---- drivers ----
 
 bool Backtest::run_bar(const Signal* s) {
-    const std::optional<CountedBar> stepped = ctx_next_bar(ctx);
-    if (!stepped) return false;
-    open_bar(stepped->bar);
+    // The bar is priced once for both hooks: a driver runs no Python code, so
+    // neither the bar nor the instrument can change between them.
+    if (!next_bar_open()) return false;
     if (s != nullptr) signal(*s);
-    close_bar(stepped->bar);
+    close_priced_bar();
     return true;
 }
 

@@ -64,6 +64,9 @@ struct Backtest {
     // ---- hooks and signals ----
     void on_bar_open();
     void on_bar_close();
+    // Steps the shared cursor and runs the bar-open hook on the bar it reached
+    // (read with the step); nothing when the cursor did not move.
+    std::optional<std::uint64_t> next_bar_open();
     void signal(const Signal& s);
     std::optional<std::pair<double, std::string>> equity_pct_to_order(double equity_pct);
     void update_prices();
@@ -115,9 +118,9 @@ private:
     // One bar of a driver: step, bar-open hook, the signal if any, bar-close
     // hook. False when the cursor did not move (nothing ran).
     bool run_bar(const Signal* s);
-    // The hooks on a bar already looked up.
-    void open_bar(const OhlcvBar& bar);
-    void close_bar(const OhlcvBar& bar);
+    // The hooks once `set_prices` has priced their bar.
+    void open_priced_bar();
+    void close_priced_bar();
     void set_prices(const OhlcvBar& bar);
     // Room in both equity lists for a driver's bars: at most `bars`, and no
     // more than the store has ahead of the cursor.

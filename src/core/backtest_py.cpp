@@ -79,10 +79,7 @@ void PyBacktest::display() const {
 }
 
 std::optional<std::uint64_t> PyBacktest::step() {
-    auto bt = backtest.write();
-    const std::optional<std::uint64_t> index = ctx_next(ctx);
-    if (index) bt->on_bar_open();
-    return index;
+    return backtest.write()->next_bar_open();
 }
 
 }  // namespace vuzad

@@ -19,32 +19,32 @@ struct Overloaded : F... {
     using F::operator()...;
 };
 
-// The step rule. `in_store(reader, candidate)` tells whether the store holds
-// a bar at the candidate index, reading whatever else its caller needs from
-// the store under the same hold.
-template <class InStore>
-std::optional<std::uint64_t> step(const CtxCell& cell, InStore&& in_store) {
+// The step rule. `look(reader, candidate)` reads what its caller needs from
+// the store under one hold and returns it, empty when the store has no bar at
+// the candidate index; the cursor moves when it is not empty.
+template <class Look>
+auto step(const CtxCell& cell, Look&& look) {
     auto ctx = cell.write();
     const std::uint64_t candidate = ctx->is_initialized ? ctx->bar_index + 1 : 0;
-    if (!in_store(static_cast<const OhlcvReader&>(*ctx->reader), candidate)) return std::nullopt;
-    ctx->bar_index = candidate;
-    ctx->is_initialized = true;
-    return candidate;
+    auto found = look(static_cast<const OhlcvReader&>(*ctx->reader), candidate);
+    if (found) {
+        ctx->bar_index = candidate;
+        ctx->is_initialized = true;
+    }
+    return found;
 }
 
 }  // namespace
 
 std::optional<std::uint64_t> ctx_next(const CtxCell& cell) {
-    return step(cell, [](const OhlcvReader& reader, std::uint64_t candidate) { return candidate < reader.len(); });
+    return step(cell, [](const OhlcvReader& reader, std::uint64_t candidate) -> std::optional<std::uint64_t> {
+        if (candidate >= reader.len()) return std::nullopt;
+        return candidate;
+    });
 }
 
 std::optional<CountedBar> ctx_next_bar(const CtxCell& cell) {
-    std::optional<CountedBar> bar;
-    step(cell, [&](const OhlcvReader& reader, std::uint64_t candidate) {
-        bar = reader.counted_bar(candidate);
-        return bar.has_value();
-    });
-    return bar;
+    return step(cell, [](const OhlcvReader& reader, std::uint64_t candidate) { return reader.counted_bar(candidate); });
 }
 
 void ctx_skip(const CtxCell& cell, const CtxSkip& skip) {

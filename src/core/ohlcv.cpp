@@ -60,7 +60,7 @@ std::optional<OhlcvBar> ArcOhlcv::bar(std::uint64_t index) const {
 std::optional<CountedBar> ArcOhlcv::counted_bar(std::uint64_t index) const {
     return read([&](const Ohlcv& o) -> std::optional<CountedBar> {
         if (index >= o.bars.size()) return std::nullopt;
-        return CountedBar{o.bars[index], index, o.bars.size()};
+        return std::optional<CountedBar>(std::in_place, o.bars[index], index, o.bars.size());
     });
 }
 

@@ -62,42 +62,68 @@ struct Instance {
     T& value() noexcept { return *std::launder(reinterpret_cast<T*>(storage)); }
 };
 
+// The borrows of an instance's flag. A thread-bound instance is borrowed only
+// on its owner thread, after that check, so its flag takes plain loads and
+// stores; any other instance can be reached from several threads, and its
+// flag changes atomically.
+template <bool Atomic>
 class SharedBorrow {
 public:
     explicit SharedBorrow(std::int64_t& flag) : flag_(&flag) {
-        std::atomic_ref<std::int64_t> a(flag);
-        std::int64_t v = a.load(std::memory_order_relaxed);
-        do {
-            if (v < 0) raise_runtime_error("Already mutably borrowed");
-        } while (!a.compare_exchange_weak(v, v + 1, std::memory_order_acquire, std::memory_order_relaxed));
+        if constexpr (Atomic) {
+            std::atomic_ref<std::int64_t> a(flag);
+            std::int64_t v = a.load(std::memory_order_relaxed);
+            do {
+                if (v < 0) raise_runtime_error("Already mutably borrowed");
+            } while (!a.compare_exchange_weak(v, v + 1, std::memory_order_acquire, std::memory_order_relaxed));
+        } else {
+            if (flag < 0) raise_runtime_error("Already mutably borrowed");
+            ++flag;
+        }
     }
     SharedBorrow(SharedBorrow&& o) noexcept : flag_(std::exchange(o.flag_, nullptr)) {}
     SharedBorrow(const SharedBorrow&) = delete;
     SharedBorrow& operator=(const SharedBorrow&) = delete;
     SharedBorrow& operator=(SharedBorrow&&) = delete;
     ~SharedBorrow() {
-        if (flag_) std::atomic_ref<std::int64_t>(*flag_).fetch_sub(1, std::memory_order_release);
+        if (!flag_) return;
+        if constexpr (Atomic) {
+            std::atomic_ref<std::int64_t>(*flag_).fetch_sub(1, std::memory_order_release);
+        } else {
+            --*flag_;
+        }
     }
 
 private:
     std::int64_t* flag_;
 };
 
+template <bool Atomic>
 class ExclusiveBorrow {
 public:
     explicit ExclusiveBorrow(std::int64_t& flag) : flag_(&flag) {
-        std::int64_t expected = 0;
-        if (!std::atomic_ref<std::int64_t>(flag).compare_exchange_strong(expected, -1, std::memory_order_acquire,
-                                                                         std::memory_order_relaxed)) {
-            raise_runtime_error("Already borrowed");
+        bool taken;
+        if constexpr (Atomic) {
+            std::int64_t expected = 0;
+            taken = std::atomic_ref<std::int64_t>(flag).compare_exchange_strong(
+                expected, -1, std::memory_order_acquire, std::memory_order_relaxed);
+        } else {
+            taken = flag == 0;
+            if (taken) flag = -1;
         }
+        if (!taken) raise_runtime_error("Already borrowed");
     }
     ExclusiveBorrow(ExclusiveBorrow&& o) noexcept : flag_(std::exchange(o.flag_, nullptr)) {}
     ExclusiveBorrow(const ExclusiveBorrow&) = delete;
     ExclusiveBorrow& operator=(const ExclusiveBorrow&) = delete;
     ExclusiveBorrow& operator=(ExclusiveBorrow&&) = delete;
     ~ExclusiveBorrow() {
-        if (flag_) std::atomic_ref<std::int64_t>(*flag_).store(0, std::memory_order_release);
+        if (!flag_) return;
+        if constexpr (Atomic) {
+            std::atomic_ref<std::int64_t>(*flag_).store(0, std::memory_order_release);
+        } else {
+            *flag_ = 0;
+        }
     }
 
 private:
@@ -139,7 +165,7 @@ public:
 private:
     explicit Shared(Instance<T>* inst) : inst_(inst), borrow_(inst->borrow) {}
     Instance<T>* inst_;
-    SharedBorrow borrow_;
+    SharedBorrow<!thread_bound<T>> borrow_;
 };
 
 // An exclusive borrow of an object's value, held for one call.
@@ -153,7 +179,7 @@ public:
 private:
     explicit Exclusive(Instance<T>* inst) : inst_(inst), borrow_(inst->borrow) {}
     Instance<T>* inst_;
-    ExclusiveBorrow borrow_;
+    ExclusiveBorrow<!thread_bound<T>> borrow_;
 };
 
 // A new Python object of T's class holding `value`.
