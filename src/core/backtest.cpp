@@ -136,13 +136,13 @@ std::optional<std::pair<double, std::string>> Backtest::equity_pct_to_order(doub
 
 // ---- drivers ----
 
-bool Backtest::run_bar(const Signal* s) {
+void Backtest::run_bar(const OhlcvBar& bar, const Signal* s) {
     // The bar is priced once for both hooks: a driver runs no Python code, so
     // neither the bar nor the instrument can change between them.
-    if (!next_bar_open()) return false;
+    set_prices(bar);
+    open_priced_bar();
     if (s != nullptr) signal(*s);
     close_priced_bar();
-    return true;
 }
 
 void Backtest::reserve_bars(std::uint64_t bars) {
@@ -156,16 +156,19 @@ void Backtest::reserve_bars(std::uint64_t bars) {
 }
 
 void Backtest::signal_list(const SignalList& signals) {
+    if (signals.length == 0) return;
     reserve_bars(signals.length);
     auto next_signal = signals.present.begin();
-    for (std::uint64_t i = 0; i < signals.length; ++i) {
+    std::uint64_t i = 0;
+    ctx_run(ctx, [&](const CountedBar& bar) {
         const Signal* s = nullptr;
         if (next_signal != signals.present.end() && next_signal->first == i) {
             s = &next_signal->second;
             ++next_signal;
         }
-        if (!run_bar(s)) return;
-    }
+        run_bar(bar.bar, s);
+        return ++i < signals.length;
+    });
 }
 
 namespace {
@@ -187,13 +190,14 @@ void Backtest::skip(const CtxSkip& target) {
     const std::uint64_t to = jump_destination(ctx, target);
     // `to` is a bar index of the store, so `to + 1` does not wrap.
     reserve_bars(to + 1);
-    for (;;) {
-        {
-            const auto c = ctx.read();
-            if (c->is_initialized && c->bar_index >= to) return;
-        }
-        if (!run_bar(nullptr)) return;
+    {
+        const auto c = ctx.read();
+        if (c->is_initialized && c->bar_index >= to) return;
     }
+    ctx_run(ctx, [&](const CountedBar& bar) {
+        run_bar(bar.bar, nullptr);
+        return bar.index < to;
+    });
 }
 
 SignalList signal_dict_to_list(const SignalMap& signals, const CtxCell& ctx) {

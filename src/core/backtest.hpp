@@ -115,9 +115,10 @@ struct Backtest {
     static std::string pine_trade_line(const CtxCell& ctx, const Trade& trade, const std::string& number);
 
 private:
-    // One bar of a driver: step, bar-open hook, the signal if any, bar-close
-    // hook. False when the cursor did not move (nothing ran).
-    bool run_bar(const Signal* s);
+    // One bar of a driver, the cursor already on it: bar-open hook, the signal
+    // if any, bar-close hook. Drivers step with `ctx_run`, under one hold of
+    // the store, which nothing here reaches.
+    void run_bar(const OhlcvBar& bar, const Signal* s);
     // The hooks once `set_prices` has priced their bar.
     void open_priced_bar();
     void close_priced_bar();

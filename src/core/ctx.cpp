@@ -19,32 +19,19 @@ struct Overloaded : F... {
     using F::operator()...;
 };
 
-// The step rule. `look(reader, candidate)` reads what its caller needs from
-// the store under one hold and returns it, empty when the store has no bar at
-// the candidate index; the cursor moves when it is not empty.
-template <class Look>
-auto step(const CtxCell& cell, Look&& look) {
-    auto ctx = cell.write();
-    const std::uint64_t candidate = ctx->is_initialized ? ctx->bar_index + 1 : 0;
-    auto found = look(static_cast<const OhlcvReader&>(*ctx->reader), candidate);
-    if (found) {
-        ctx->bar_index = candidate;
-        ctx->is_initialized = true;
-    }
-    return found;
-}
-
 }  // namespace
 
 std::optional<std::uint64_t> ctx_next(const CtxCell& cell) {
-    return step(cell, [](const OhlcvReader& reader, std::uint64_t candidate) -> std::optional<std::uint64_t> {
+    const auto in_store = [](const OhlcvReader& reader, std::uint64_t candidate) -> std::optional<std::uint64_t> {
         if (candidate >= reader.len()) return std::nullopt;
         return candidate;
-    });
+    };
+    return detail::ctx_step(cell, in_store);
 }
 
 std::optional<CountedBar> ctx_next_bar(const CtxCell& cell) {
-    return step(cell, [](const OhlcvReader& reader, std::uint64_t candidate) { return reader.counted_bar(candidate); });
+    const auto read = [](const OhlcvReader& reader, std::uint64_t candidate) { return reader.counted_bar(candidate); };
+    return detail::ctx_step(cell, read);
 }
 
 void ctx_skip(const CtxCell& cell, const CtxSkip& skip) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <variant>
 
 #include "core/cell.hpp"
@@ -46,8 +47,52 @@ std::optional<std::uint64_t> ctx_next(const CtxCell& cell);
 
 // The same step, together with the bar it moved to and the store's bar count,
 // all read under the one hold of the store's lock that decides the step: what
-// a loop that evaluates every bar it steps to needs.
+// one evaluation of the bar it steps to needs.
 std::optional<CountedBar> ctx_next_bar(const CtxCell& cell);
+
+// Steps as ctx_next does, over and over, calling `on_bar(const CountedBar&)`
+// with each bar reached until the store has no further bar or `on_bar`
+// returns false. The whole run holds the store shared once, so no edit comes
+// between two steps; `on_bar` gets the bar it needs and must not reach the
+// store itself.
+template <class OnBar>
+void ctx_run(const CtxCell& cell, OnBar&& on_bar);
+
+namespace detail {
+
+// The step rule. `look(reader, candidate)` reads what its caller needs from
+// the store (under a hold it takes, or one its caller holds) and returns it,
+// empty when the store has no bar at the candidate index; the cursor moves
+// when it is not empty.
+template <class Look>
+auto ctx_step(const CtxCell& cell, Look&& look) {
+    auto ctx = cell.write();
+    const std::uint64_t candidate = ctx->is_initialized ? ctx->bar_index + 1 : 0;
+    auto found = look(static_cast<const OhlcvReader&>(*ctx->reader), candidate);
+    if (found) {
+        ctx->bar_index = candidate;
+        ctx->is_initialized = true;
+    }
+    return found;
+}
+
+}  // namespace detail
+
+template <class OnBar>
+void ctx_run(const CtxCell& cell, OnBar&& on_bar) {
+    // The reader belongs to the cursor value, which `cell` keeps alive and
+    // which never changes its reader.
+    const OhlcvReader& reader = *cell.read()->reader;
+    reader.visit_bars([&](std::span<const OhlcvBar> bars) {
+        const auto held = [&](const OhlcvReader&, std::uint64_t candidate) -> std::optional<CountedBar> {
+            if (candidate >= bars.size()) return std::nullopt;
+            return std::optional<CountedBar>(std::in_place, bars[candidate], candidate, bars.size());
+        };
+        while (const auto bar = detail::ctx_step(cell, held)) {
+            if (!on_bar(*bar)) return;
+        }
+    });
+}
 
 // Moves the cursor to a target, capped at the last bar (bar 0 on an empty
 // store); never sets `is_initialized`.

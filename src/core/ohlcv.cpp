@@ -64,6 +64,10 @@ std::optional<CountedBar> ArcOhlcv::counted_bar(std::uint64_t index) const {
     });
 }
 
+void ArcOhlcv::visit_bars(FunctionRef<void(std::span<const OhlcvBar>)> visit) const {
+    read([&](const Ohlcv& o) { visit(o.bars); });
+}
+
 std::optional<OhlcvBar> ArcOhlcv::at(std::int32_t index) const {
     // A negative index counts from the end; one still negative after adding
     // the count is simply absent. The sum is formed in 64 bits, so stores of

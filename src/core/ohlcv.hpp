@@ -7,9 +7,11 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "core/function_ref.hpp"
 #include "core/ohlcv_bar.hpp"
 #include "core/timeframe.hpp"
 
@@ -69,6 +71,10 @@ public:
     // bar there. A cursor step and the evaluation that reads its bar need
     // both once per bar.
     virtual std::optional<CountedBar> counted_bar(std::uint64_t index) const = 0;
+    // Runs `visit` on the stored bars under one shared hold, for a native loop
+    // over many bars that must see no edit between two of them. `visit` must
+    // not reach the store again: a second hold on one thread is not allowed.
+    virtual void visit_bars(FunctionRef<void(std::span<const OhlcvBar>)> visit) const = 0;
 };
 
 // A shared handle to one store. Copies share the store and its lock; every
@@ -106,6 +112,7 @@ public:
     std::uint64_t len() const override;
     std::optional<OhlcvBar> bar(std::uint64_t index) const override;
     std::optional<CountedBar> counted_bar(std::uint64_t index) const override;
+    void visit_bars(FunctionRef<void(std::span<const OhlcvBar>)> visit) const override;
     std::optional<OhlcvBar> at(std::int32_t index) const override;
     std::vector<OhlcvBar> slice(std::uint64_t start, std::uint64_t end) const override;
     std::vector<OhlcvBar> bars() const override;

@@ -22,7 +22,8 @@
 //       // One evaluation of the class's compiled step: push the inputs into
 //       // their series, `sc.advance_bar(bar)`, then compute. The bar has been
 //       // read before the call, so an evaluation that cannot find a bar never
-//       // gets here and leaves no trace.
+//       // gets here and leaves no trace. In `collect` it runs while the store
+//       // is held shared: it reads bars only from `bar`, never the store.
 //       double eval(const rt::BarRef& bar, double src, rt::IntParam length);
 //
 //       // State, in this order: call-site records, own series, input series,
@@ -73,7 +74,7 @@
 //                   {"alerts": [alert dicts], "locals": {}}
 //
 // `collect` converts every argument once into native values, then loops with
-// the one cursor step (`ctx_next_bar`, which also reads the bar), creates no Python object per bar and
+// the one cursor step (`ctx_run`, under one shared hold of the store), creates no Python object per bar and
 // builds the result list once at the end. No borrow of the cursor cell is
 // held while Python code can run: the arguments are converted before the
 // bar is read.
@@ -474,7 +475,6 @@ private:
         const auto held = convert<true>(bound, collect_sig());
         T& ind = recv.get().ind;
         rt::Alerts alerts;
-        // Each step reads its bar under the hold that decides it.
         const auto run = [&](const rt::BarRef& bar) -> R {
             return evaluate_at(ind, bar, alerts, held, bar.index, typename Eval::Params{},
                                std::make_index_sequence<arity>{});
@@ -482,13 +482,21 @@ private:
         // The history grows by one element a bar: room for all of them at once.
         const std::size_t remaining = detail::remaining_bars_hint(ind.ctx);
         ind.sc.reserve_bars(remaining);
+        // One hold of the store for the whole loop; eval reads only the bar
+        // it is given.
         if constexpr (std::is_void_v<R>) {
-            while (const auto bar = ctx_next_bar(ind.ctx)) run(*bar);
+            ctx_run(ind.ctx, [&](const rt::BarRef& bar) {
+                run(bar);
+                return true;
+            });
             return detail::script_result(std::move(alerts));
         } else {
             std::vector<R> out;
             out.reserve(remaining);
-            while (const auto bar = ctx_next_bar(ind.ctx)) out.push_back(run(*bar));
+            ctx_run(ind.ctx, [&](const rt::BarRef& bar) {
+                out.push_back(run(bar));
+                return true;
+            });
             return detail::results_to_list(out);
         }
     }
