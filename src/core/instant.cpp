@@ -44,10 +44,6 @@ unsigned weekday_from_days(std::int64_t days) noexcept {
     return static_cast<unsigned>(floor_mod(days + 3, 7));
 }
 
-std::int64_t to_epoch_millis(Instant t) noexcept {
-    return t.secs * 1000 + static_cast<std::int64_t>(t.nanos / 1'000'000);
-}
-
 std::optional<Instant> checked_add(Instant t, Duration d) noexcept {
     std::int64_t secs = 0;
     if (__builtin_add_overflow(t.secs, d.secs, &secs)) return std::nullopt;

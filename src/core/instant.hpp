@@ -47,8 +47,12 @@ constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) noexcept {
     return a - floor_div(a, b) * b;
 }
 
-// Milliseconds since the epoch, rounded down (also before 1970).
-std::int64_t to_epoch_millis(Instant t) noexcept;
+// Milliseconds since the epoch, rounded down (also before 1970): the
+// fraction is never negative, so truncating it rounds down. Inline, as every
+// bar a script evaluates converts two instants.
+constexpr std::int64_t to_epoch_millis(Instant t) noexcept {
+    return t.secs * 1000 + static_cast<std::int64_t>(t.nanos / 1'000'000);
+}
 
 // a + d, or nothing when the result leaves the 64-bit second range.
 std::optional<Instant> checked_add(Instant t, Duration d) noexcept;

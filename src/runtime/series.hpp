@@ -223,7 +223,8 @@ private:
         const std::size_t i = values_.size();
         if (i % word_bits == 0) bits_.push_back(0);
         values_.push_back(value);
-        mark(i, has);
+        // The new element's bit is still clear: only presence sets it.
+        bits_[i / word_bits] |= std::uint64_t{has} << (i % word_bits);
     }
 
     detail::Buffer<std::int64_t> values_;
