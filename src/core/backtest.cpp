@@ -214,36 +214,38 @@ SignalList signal_dict_to_list(const SignalMap& signals, const CtxCell& ctx) {
 // ---- order processing ----
 
 TradeStatus Backtest::process_orders() {
-    for (;;) {
-        std::optional<Order> order = order_book.write()->take_next();
-        if (!order) return value_open_trades();
-        if (debug) std::fprintf(stderr, "%s\n", order->debug_text().c_str());
-        double s = order->size;
-        // Opposite trades close first, oldest first; a smaller order splits one.
-        for (std::size_t i = 0; s != 0.0 && i < open_trades.size();) {
-            Trade& trade = open_trades[i];
-            if (sign_of(trade.size) == sign_of(s)) {
-                ++i;
-            } else if (std::fabs(s) >= std::fabs(trade.size)) {
-                Trade closing = std::move(trade);
-                open_trades.erase(open_trades.begin() + static_cast<std::ptrdiff_t>(i));
-                s = s + closing.size;
-                if (TradeStatus error = close_trade(closing, order->tag)) return error;
-            } else {
-                const double remaining = trade.size + s;
-                if (std::isnan(remaining)) return TradeError::invalid_trade_size(remaining);
-                trade.size = remaining;
-                Trade part = trade;
-                part.size = std::copysign(std::fabs(s), remaining);
-                if (TradeStatus error = close_trade(part, order->tag)) return error;
-                s = 0.0;
-            }
-        }
-        // What is left opens a trade, unless it is below the tradable minimum.
-        if (s != 0.0 && validate_contracts(s, sym_min_qty())) {
-            if (TradeStatus error = open_trade(s, order->tag)) return error;
+    while (const std::optional<Order> order = order_book.write()->take_next()) {
+        if (TradeStatus error = process_order(*order)) return error;
+    }
+    return value_open_trades();
+}
+
+TradeStatus Backtest::process_order(const Order& order) {
+    if (debug) std::fprintf(stderr, "%s\n", order.debug_text().c_str());
+    double s = order.size;
+    // Opposite trades close first, oldest first; a smaller order splits one.
+    for (std::size_t i = 0; s != 0.0 && i < open_trades.size();) {
+        Trade& trade = open_trades[i];
+        if (sign_of(trade.size) == sign_of(s)) {
+            ++i;
+        } else if (std::fabs(s) >= std::fabs(trade.size)) {
+            Trade closing = std::move(trade);
+            open_trades.erase(open_trades.begin() + static_cast<std::ptrdiff_t>(i));
+            s = s + closing.size;
+            if (TradeStatus error = close_trade(closing, order.tag)) return error;
+        } else {
+            const double remaining = trade.size + s;
+            if (std::isnan(remaining)) return TradeError::invalid_trade_size(remaining);
+            trade.size = remaining;
+            Trade part = trade;
+            part.size = std::copysign(std::fabs(s), remaining);
+            if (TradeStatus error = close_trade(part, order.tag)) return error;
+            s = 0.0;
         }
     }
+    // What is left opens a trade, unless it is below the tradable minimum.
+    if (s != 0.0 && validate_contracts(s, sym_min_qty())) return open_trade(s, order.tag);
+    return std::nullopt;
 }
 
 TradeStatus Backtest::value_open_trades() {

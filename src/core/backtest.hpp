@@ -77,6 +77,8 @@ struct Backtest {
 
     // ---- order processing ----
     TradeStatus process_orders();
+    // One order taken from the queue: closes, splits and opens trades.
+    TradeStatus process_order(const Order& order);
     TradeStatus open_trade(double size, std::optional<std::string> tag);
     TradeStatus close_trade(Trade& trade, std::optional<std::string> tag);
 

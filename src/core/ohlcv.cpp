@@ -92,14 +92,27 @@ std::any ArcOhlcv::as_any() const { return this; }
 
 namespace {
 
+// One field of every bar, projected under one shared hold: no copy of the
+// bars themselves.
 template <class F>
 auto column(const ArcOhlcv& store, F&& project) {
-    // One copy of the bars under one shared hold, then the projection.
-    const std::vector<OhlcvBar> bars = store.bars();
-    std::vector<std::remove_cvref_t<decltype(project(bars.front()))>> out;
-    out.reserve(bars.size());
-    for (const OhlcvBar& b : bars) out.push_back(project(b));
-    return out;
+    return store.read([&](const Ohlcv& o) {
+        std::vector<std::remove_cvref_t<decltype(project(o.bars.front()))>> out;
+        out.reserve(o.bars.size());
+        for (const OhlcvBar& b : o.bars) out.push_back(project(b));
+        return out;
+    });
+}
+
+// The index of the first bar, in stored order, that `pred` accepts; searched
+// under one shared hold.
+template <class P>
+std::optional<std::uint64_t> first_bar_where(const ArcOhlcv& store, P&& pred) {
+    return store.read([&](const Ohlcv& o) -> std::optional<std::uint64_t> {
+        const auto found = std::find_if(o.bars.begin(), o.bars.end(), pred);
+        if (found == o.bars.end()) return std::nullopt;
+        return static_cast<std::uint64_t>(found - o.bars.begin());
+    });
 }
 
 }  // namespace
@@ -127,19 +140,11 @@ std::vector<double> ArcOhlcv::volume() const {
 }
 
 std::optional<std::uint64_t> ArcOhlcv::bar_index_by_open_time_eq(Instant t) const {
-    const std::vector<OhlcvBar> all = bars();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (all[i].open_time == t) return i;
-    }
-    return std::nullopt;
+    return first_bar_where(*this, [&](const OhlcvBar& b) { return b.open_time == t; });
 }
 
 std::optional<std::uint64_t> ArcOhlcv::bar_index_by_open_time_geq(Instant t) const {
-    const std::vector<OhlcvBar> all = bars();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (all[i].open_time && *all[i].open_time >= t) return i;
-    }
-    return std::nullopt;
+    return first_bar_where(*this, [&](const OhlcvBar& b) { return b.open_time && *b.open_time >= t; });
 }
 
 std::optional<std::vector<std::string>> ArcOhlcv::sanity_check() const {

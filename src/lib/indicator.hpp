@@ -74,10 +74,10 @@
 //                   {"alerts": [alert dicts], "locals": {}}
 //
 // `collect` converts every argument once into native values, then loops with
-// the one cursor step (`ctx_run`, under one shared hold of the store), creates no Python object per bar and
-// builds the result list once at the end. No borrow of the cursor cell is
-// held while Python code can run: the arguments are converted before the
-// bar is read.
+// the one cursor step (`ctx_run`, under one shared hold of the store),
+// creates no Python object per bar and builds the result list once at the
+// end. No borrow of the cursor cell is held while Python code can run: the
+// arguments are converted before the bar is read.
 #include <array>
 #include <cstddef>
 #include <cstdint>
