@@ -27,10 +27,13 @@
 //       double eval(const rt::BarRef& bar, double src, rt::IntParam length);
 //
 //       // State, in this order: call-site records, own series, input series,
-//       // then `sc` and `ctx` (the protocol uses both by these names).
+//       // then `sc` and `ctx` (the protocol uses both by these names). `sc`
+//       // declares the bar values eval reads and how far back, for example
+//       // `rt::ScriptCtx<rt::BarReads{.high = rt::all, .close = 2}>`; the
+//       // average reads none.
 //       SmaState sma;
 //       rt::FloatSeries src;
-//       rt::ScriptCtx sc;
+//       rt::ScriptCtx<> sc;
 //       CtxCell ctx;
 //   };
 //
@@ -74,9 +77,9 @@
 //                   {"alerts": [alert dicts], "locals": {}}
 //
 // `collect` converts every argument once into native values, then loops with
-// the one cursor step (`ctx_run`, under one shared hold of the store),
-// creates no Python object per bar and builds the result list once at the
-// end. No borrow of the cursor cell is held while Python code can run: the
+// the one cursor step (`ctx_run`, under one shared hold of the store). Scalar
+// results go straight into the list it returns; tuples are made after the
+// loop. No borrow of the cursor cell is held while Python code can run: the
 // arguments are converted before the bar is read.
 #include <array>
 #include <cstddef>
@@ -259,20 +262,28 @@ constexpr bool params_text_matches(TypeList<P...>) {
 
 // ---- results ----
 
-inline py::Ref result_to_py(double v) { return py::checked(PyFloat_FromDouble(v)); }
-inline py::Ref result_to_py(const rt::OptInt& v) {
-    return v ? py::checked(PyLong_FromLongLong(*v)) : py::Ref::borrow(Py_None);
+// A scalar result as a new reference, or null with the Python error set when
+// the object cannot be made. No Python code runs: floats and ints are not
+// tracked by the cycle collector, and bools and None are shared.
+inline PyObject* new_result_item(double v) noexcept { return PyFloat_FromDouble(v); }
+inline PyObject* new_result_item(const rt::OptInt& v) noexcept {
+    return v ? PyLong_FromLongLong(*v) : py::Ref::borrow(Py_None).release();
 }
-inline py::Ref result_to_py(rt::Bool3 v) {
+inline PyObject* new_result_item(rt::Bool3 v) noexcept {
     switch (v) {
         case rt::Bool3::False:
-            return py::Ref::borrow(Py_False);
+            return py::Ref::borrow(Py_False).release();
         case rt::Bool3::True:
-            return py::Ref::borrow(Py_True);
+            return py::Ref::borrow(Py_True).release();
         case rt::Bool3::Na:
             break;
     }
-    return py::Ref::borrow(Py_None);
+    return py::Ref::borrow(Py_None).release();
+}
+
+template <class R>
+py::Ref result_to_py(const R& v) {
+    return py::checked(new_result_item(v));
 }
 template <class... E>
 py::Ref result_to_py(const std::tuple<E...>& t) {
@@ -291,6 +302,44 @@ py::Ref results_to_list(const std::vector<R>& values) {
     }
     return list;
 }
+
+// The list `collect` returns, filled with scalar results as they are made,
+// while the store is held: making them runs no Python code. Made with room
+// for the expected number of results; more are appended, unused room is cut
+// off at the end. After a failure nothing more is added and `finish` raises.
+class ResultList {
+public:
+    explicit ResultList(std::size_t expected)
+        : list_(py::checked(PyList_New(static_cast<Py_ssize_t>(expected)))),
+          room_(static_cast<Py_ssize_t>(expected)) {}
+
+    template <class R>
+    void append(const R& v) noexcept {
+        if (failed_) return;
+        py::Ref item = py::Ref::steal(new_result_item(v));
+        if (!item) {
+            failed_ = true;
+        } else if (filled_ < room_) {
+            PyList_SetItem(list_.get(), filled_++, item.release());
+        } else if (PyList_Append(list_.get(), item.get()) < 0) {
+            failed_ = true;
+        } else {
+            ++filled_;
+        }
+    }
+
+    py::Ref finish() {
+        if (failed_) throw py::ErrorAlreadySet{};
+        if (filled_ < room_ && PyList_SetSlice(list_.get(), filled_, room_, nullptr) < 0) throw py::ErrorAlreadySet{};
+        return std::move(list_);
+    }
+
+private:
+    py::Ref list_;
+    Py_ssize_t room_;
+    Py_ssize_t filled_ = 0;
+    bool failed_ = false;
+};
 
 template <class R>
 constexpr bool is_result_v = std::is_same_v<R, double> || std::is_same_v<R, rt::OptInt> || std::is_same_v<R, rt::Bool3>;
@@ -479,9 +528,10 @@ private:
             return evaluate_at(ind, bar, alerts, held, bar.index, typename Eval::Params{},
                                std::make_index_sequence<arity>{});
         };
-        // The history grows by one element a bar: room for all of them at once.
+        // Every series grows by one element a bar: each gets room for all of
+        // them the first time it fills up.
         const std::size_t remaining = detail::remaining_bars_hint(ind.ctx);
-        ind.sc.reserve_bars(remaining);
+        const rt::GrowthHint growth(remaining);
         // One hold of the store for the whole loop; eval reads only the bar
         // it is given.
         if constexpr (std::is_void_v<R>) {
@@ -490,7 +540,17 @@ private:
                 return true;
             });
             return detail::script_result(std::move(alerts));
+        } else if constexpr (detail::is_result_v<R>) {
+            detail::ResultList out(remaining);
+            ctx_run(ind.ctx, [&](const rt::BarRef& bar) {
+                out.append(run(bar));
+                return true;
+            });
+            return out.finish();
         } else {
+            // A tuple is tracked by the cycle collector, and making one may
+            // run a collection, so Python code: tuples are made after the
+            // store is let go.
             std::vector<R> out;
             out.reserve(remaining);
             ctx_run(ind.ctx, [&](const rt::BarRef& bar) {

@@ -15,7 +15,7 @@ struct Incr_fn_main_975405 {
     explicit Incr_fn_main_975405(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
     void eval(const rt::BarRef& bar, rt::Alerts&) { sc.advance_bar(bar); }
 
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 

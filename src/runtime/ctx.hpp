@@ -1,8 +1,17 @@
 #pragma once
 // The bar context every generated object embeds, refreshed once per evaluation
 // from the bar under the shared cursor.
+//
+// The context offers thirteen bar values as series (open, high, low, close,
+// volume, hl2, hlc3, hlcc4, ohlc4, bar_index, last_bar_index, time,
+// time_close). A class keeps only those its own evaluation reads, and of each
+// only as far back as it reads: its `BarReads` declares that, and a series it
+// did not declare does not exist, so reading one fails to compile.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
+#include <type_traits>
 
 #include "core/ctx.hpp"
 #include "runtime/series.hpp"
@@ -14,21 +23,93 @@ namespace vuzad::rt {
 // moment.
 using BarRef = CountedBar;
 
+// How many elements of a bar-context series a class reads: none (0), only
+// offsets below N (N), or any offset, a length chosen by the caller
+// included (`all`).
+inline constexpr std::uint32_t all = std::numeric_limits<std::uint32_t>::max();
+
+struct BarReads {
+    std::uint32_t open = 0, high = 0, low = 0, close = 0, volume = 0;
+    std::uint32_t hl2 = 0, hlc3 = 0, hlcc4 = 0, ohlc4 = 0;
+    std::uint32_t bar_index = 0, last_bar_index = 0, time = 0, time_close = 0;
+};
+
+namespace detail {
+
+// A bar-context series the class does not read: nothing is kept.
+struct NotKept {};
+
+template <class E, std::uint32_t Depth>
+struct BarSeriesOf {
+    using type = Recent<E, Depth>;
+};
+template <class E>
+struct BarSeriesOf<E, 0> {
+    using type = NotKept;
+};
+template <class E>
+struct BarSeriesOf<E, all> {
+    using type = Series<E>;
+};
+
+template <class E, std::uint32_t Depth>
+using BarSeries = typename BarSeriesOf<E, Depth>::type;
+
+// Script time: epoch milliseconds rounded down, also before 1970; na without
+// an instant.
+inline OptInt script_millis(const std::optional<Instant>& t) {
+    if (!t) return std::nullopt;
+    return to_epoch_millis(*t);
+}
+
+}  // namespace detail
+
+// Reads the bar at the cursor's index under a shared borrow of the cell; an
+// internal fault when the store has no bar there. Nothing changes.
+BarRef read_bar(const CtxCell& cell);
+
+template <BarReads R = BarReads{}>
 class ScriptCtx {
 public:
-    // Thirteen empty series and a new handle on the cursor cell.
+    // Empty series and a new handle on the cursor cell.
     explicit ScriptCtx(CtxCell cell) : ctx(std::move(cell)) {}
 
-    // Reads the bar at the cursor's index under a shared borrow of the cell;
-    // an internal fault when the store has no bar there. Nothing changes.
-    BarRef read_bar() const;
-    // Appends one element to each of the thirteen series from `bar`.
-    void advance_bar(const BarRef& bar);
-    // Room in the thirteen series for `bars` more evaluations.
-    void reserve_bars(std::size_t bars);
+    BarRef read_bar() const { return rt::read_bar(ctx); }
 
-    FloatSeries open, high, low, close, volume, hl2, hlc3, hlcc4, ohlc4;
-    IntSeries bar_index, last_bar_index, time, time_close;
+    // Appends one element to each kept series from `bar`.
+    void advance_bar(const BarRef& ref) {
+        const OhlcvBar& b = ref.bar;
+        if constexpr (R.open != 0) open.push(b.open);
+        if constexpr (R.high != 0) high.push(b.high);
+        if constexpr (R.low != 0) low.push(b.low);
+        if constexpr (R.close != 0) close.push(b.close);
+        if constexpr (R.volume != 0) volume.push(b.volume);
+        // The parentheses fix the order of the sums; results are bit-exact.
+        if constexpr (R.hl2 != 0) hl2.push((b.high + b.low) * 0.5);
+        if constexpr (R.hlc3 != 0) hlc3.push(((b.high + b.low) + b.close) / 3.0);
+        if constexpr (R.hlcc4 != 0) hlcc4.push((((b.high + b.low) + b.close) + b.close) * 0.25);
+        if constexpr (R.ohlc4 != 0) ohlc4.push((((b.open + b.high) + b.low) + b.close) * 0.25);
+        if constexpr (R.bar_index != 0) bar_index.push(static_cast<std::int64_t>(ref.index));
+        if constexpr (R.last_bar_index != 0) {
+            last_bar_index.push(ref.count == 0 ? 0 : static_cast<std::int64_t>(ref.count - 1));
+        }
+        if constexpr (R.time != 0) time.push(detail::script_millis(b.open_time));
+        if constexpr (R.time_close != 0) time_close.push(detail::script_millis(b.close_time));
+    }
+
+    [[no_unique_address]] detail::BarSeries<double, R.open> open;
+    [[no_unique_address]] detail::BarSeries<double, R.high> high;
+    [[no_unique_address]] detail::BarSeries<double, R.low> low;
+    [[no_unique_address]] detail::BarSeries<double, R.close> close;
+    [[no_unique_address]] detail::BarSeries<double, R.volume> volume;
+    [[no_unique_address]] detail::BarSeries<double, R.hl2> hl2;
+    [[no_unique_address]] detail::BarSeries<double, R.hlc3> hlc3;
+    [[no_unique_address]] detail::BarSeries<double, R.hlcc4> hlcc4;
+    [[no_unique_address]] detail::BarSeries<double, R.ohlc4> ohlc4;
+    [[no_unique_address]] detail::BarSeries<OptInt, R.bar_index> bar_index;
+    [[no_unique_address]] detail::BarSeries<OptInt, R.last_bar_index> last_bar_index;
+    [[no_unique_address]] detail::BarSeries<OptInt, R.time> time;
+    [[no_unique_address]] detail::BarSeries<OptInt, R.time_close> time_close;
     CtxCell ctx;
 };
 

@@ -4,7 +4,11 @@
 //
 // Element kinds: double (NaN is na), OptInt (an optional signed 64-bit
 // integer), Bool3 (false, true or na). Growth is amortised constant time: the
-// capacity doubles when full, starting at four elements.
+// capacity doubles when full, starting at four elements, unless a run of known
+// length has announced how many more evaluations are coming (`GrowthHint`).
+//
+// A value read only at fixed offsets keeps only that many elements
+// (`Recent`): no later read can reach further back.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -13,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -48,11 +53,16 @@ constexpr double to_float(OptInt v) noexcept { return v ? static_cast<double>(*v
 
 namespace detail {
 
-// Growable storage of trivially copyable elements. The capacity doubles when
+// Evaluations still to come in the run of known length on this thread (0:
+// none announced). Read only when a buffer is full.
+inline thread_local std::size_t evaluations_ahead = 0;
+
+// Growable storage of trivially copyable elements, one element per
+// `Evaluations` evaluations (a word of presence bits holds 64). The capacity doubles when
 // full, starting at four elements, so an evaluation never pays for the
 // history; growth goes through realloc, which can extend a large block in
 // place instead of copying it. Running out of memory is an internal fault.
-template <class V>
+template <class V, std::size_t Evaluations = 1>
 class Buffer {
     static_assert(std::is_trivially_copyable_v<V>);
 
@@ -97,9 +107,11 @@ private:
     // The most elements whose bytes a size_t can count.
     static constexpr std::size_t max_size = std::numeric_limits<std::size_t>::max() / sizeof(V);
 
-    // The capacity for `need` (at most max_size) elements: at least double
-    // the current one.
+    // The capacity for `need` (at most max_size) elements: room for every
+    // evaluation of an announced run at once, else double the current one.
     std::size_t grown_capacity(std::size_t need) const noexcept {
+        const std::size_t ahead = evaluations_ahead / Evaluations + (evaluations_ahead % Evaluations != 0 ? 1 : 0);
+        if (ahead != 0 && ahead <= max_size - size_ && size_ + ahead >= need) return size_ + ahead;
         const std::size_t doubled = cap_ == 0 ? 4 : (cap_ > max_size / 2 ? max_size : cap_ * 2);
         return std::max(need, doubled);
     }
@@ -135,6 +147,10 @@ template <>
 struct NaOf<Bool3> {
     static constexpr Bool3 value = Bool3::Na;
 };
+template <>
+struct NaOf<OptInt> {
+    static constexpr OptInt value = std::nullopt;
+};
 
 }  // namespace detail
 
@@ -165,8 +181,6 @@ public:
     std::size_t size() const noexcept { return items_.size(); }
     // Room for `extra` more evaluations.
     void reserve_more(std::size_t extra) { items_.reserve_more(extra); }
-    // Bytes of memory held by the history.
-    std::size_t capacity_bytes() const noexcept { return items_.capacity() * sizeof(E); }
 
 private:
     detail::Buffer<E> items_;
@@ -203,9 +217,6 @@ public:
         const std::size_t total = values_.size() + extra;
         bits_.reserve_more(total / word_bits + (total % word_bits != 0 ? 1 : 0) - bits_.size());
     }
-    std::size_t capacity_bytes() const noexcept {
-        return values_.capacity() * sizeof(std::int64_t) + bits_.capacity() * sizeof(std::uint64_t);
-    }
 
 private:
     static constexpr std::size_t word_bits = 64;
@@ -228,7 +239,49 @@ private:
     }
 
     detail::Buffer<std::int64_t> values_;
-    detail::Buffer<std::uint64_t> bits_;
+    detail::Buffer<std::uint64_t, word_bits> bits_;
+};
+
+// The last N elements of a series that is read only at offsets below N; the
+// same reads as a whole history at those offsets.
+template <class E, std::size_t N>
+class Recent {
+    static_assert(N > 0 && std::is_trivially_copyable_v<E>);
+
+public:
+    void push(E v) noexcept {
+        for (std::size_t i = N - 1; i > 0; --i) items_[i] = items_[i - 1];
+        items_[0] = v;
+        ++count_;
+    }
+    // The element k evaluations back; na when k < 0 or k >= size(). An
+    // offset of N or more is a read the declaration did not provide for.
+    E get(std::int64_t k) const {
+        if (k >= static_cast<std::int64_t>(N)) fault("Recent: offset " + std::to_string(k) + " beyond the " +
+                                                     std::to_string(N) + " elements kept");
+        if (!detail::offset_in_range(k, count_)) return detail::NaOf<E>::value;
+        return items_[static_cast<std::size_t>(k)];
+    }
+    std::size_t size() const noexcept { return count_; }
+
+private:
+    E items_[N]{};
+    std::size_t count_ = 0;  // evaluations so far
+};
+
+// Announces a run of `evaluations` more evaluations on this thread for as
+// long as it lives: a series that fills up meanwhile grows once to hold them
+// all, instead of doubling its way there.
+class GrowthHint {
+public:
+    explicit GrowthHint(std::size_t evaluations) noexcept
+        : saved_(std::exchange(detail::evaluations_ahead, evaluations)) {}
+    GrowthHint(const GrowthHint&) = delete;
+    GrowthHint& operator=(const GrowthHint&) = delete;
+    ~GrowthHint() { detail::evaluations_ahead = saved_; }
+
+private:
+    std::size_t saved_;
 };
 
 using FloatSeries = Series<double>;

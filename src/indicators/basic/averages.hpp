@@ -99,7 +99,7 @@ struct Incr_fn_sma_37499f {
 
     SmaState sma;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -113,7 +113,7 @@ struct Incr_fn_ema_c28ced {
 
     EmaState ema;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -126,7 +126,7 @@ struct Incr_fn_rma_453938 {
 
     EmaState rma;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -141,7 +141,7 @@ struct Incr_fn_dema_14e0a8 {
     EmaState ema1, ema2;
     rt::FloatSeries e1;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -156,7 +156,7 @@ struct Incr_fn_tema_ffd21b {
     EmaState ema1, ema2, ema3;
     rt::FloatSeries e1, e2;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 

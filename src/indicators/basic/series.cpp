@@ -12,8 +12,8 @@ constexpr std::int64_t default_length = 14;
 // current value on either side leaves the question open. `crossed(a, b, a1,
 // b1)` sees the current and previous values; comparisons with a NaN previous
 // value are false.
-template <class Crossed>
-rt::Bool3 cross_eval(rt::ScriptCtx& sc, const rt::BarRef& bar, rt::FloatSeries& s1, rt::FloatSeries& s2, double v1,
+template <class Sc, class Crossed>
+rt::Bool3 cross_eval(Sc& sc, const rt::BarRef& bar, rt::FloatSeries& s1, rt::FloatSeries& s2, double v1,
                      double v2, Crossed crossed) {
     s1.push(v1);
     s2.push(v2);

@@ -32,7 +32,7 @@ struct Incr_fn_accdist_00d72e {
     double eval(const rt::BarRef& bar);
 
     double total = rt::na_float;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.high = 1, .low = 1, .close = 1, .volume = 1}> sc;
     CtxCell ctx;
 };
 
@@ -46,7 +46,7 @@ struct Incr_fn_cum_2800fd {
 
     rt::FloatSeries src;
     double total = 0.0;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -58,7 +58,7 @@ struct Incr_fn_change_8829cf {
     double eval(const rt::BarRef& bar, double src_value);
 
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -73,7 +73,7 @@ struct Incr_fn_barssince_738b6b {
 
     rt::OptInt count;
     rt::BoolSeries condition;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -86,7 +86,7 @@ struct Incr_fn_roc_35ada7 {
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -100,7 +100,7 @@ struct Incr_fn_crossover_82ca90 {
 
     rt::FloatSeries source1;
     rt::FloatSeries source2;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -114,7 +114,7 @@ struct Incr_fn_crossunder_5c6bf2 {
 
     rt::FloatSeries source1;
     rt::FloatSeries source2;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -128,7 +128,7 @@ struct Incr_fn_cross_2e18b2 {
 
     rt::FloatSeries source1;
     rt::FloatSeries source2;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 

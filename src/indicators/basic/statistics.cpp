@@ -9,20 +9,6 @@ namespace {
 
 constexpr std::int64_t default_length = 14;
 
-// The true range: the largest of the bar's range and its distances from the
-// previous close once the previous bar's high, low and close are all known;
-// otherwise the bar's own range, or NaN where the caller takes no fallback.
-double true_range(const rt::FloatSeries& high, const rt::FloatSeries& low, const rt::FloatSeries& close,
-                  bool range_fallback) {
-    const double h = high.get(0);
-    const double l = low.get(0);
-    const double prev_close = close.get(1);
-    if (!std::isnan(high.get(1)) && !std::isnan(low.get(1)) && !std::isnan(prev_close)) {
-        return rt::na_max(rt::na_max(h - l, std::fabs(h - prev_close)), std::fabs(l - prev_close));
-    }
-    return range_fallback ? h - l : rt::na_float;
-}
-
 // The term of one deviation in the standard deviation's sum of squares. The
 // script function this library compiles snaps tiny deviations to 0 and gives
 // small-but-not-tiny ones, and na ones, the fixed value 15.
@@ -105,13 +91,6 @@ double Incr_fn_tr_658b6c::eval(const rt::BarRef& bar, rt::BoolParam handle_na) {
 }
 
 // ---- atr ----
-
-double Incr_fn_atr_ffd7a8::step(EmaState& smoothing, rt::FloatSeries& tr, rt::OptInt length,
-                                const rt::FloatSeries& high, const rt::FloatSeries& low,
-                                const rt::FloatSeries& close) {
-    tr.push(true_range(high, low, close, true));
-    return smoothing.rma(tr, length);
-}
 
 double Incr_fn_atr_ffd7a8::eval(const rt::BarRef& bar, rt::IntParam length) {
     sc.advance_bar(bar);

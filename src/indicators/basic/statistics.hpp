@@ -10,10 +10,10 @@
 //                                     rt::BoolParam biased)
 //       biased not given means true.
 //   double Incr_fn_atr_ffd7a8::step(EmaState& smoothing, rt::FloatSeries& tr, rt::OptInt length,
-//                                   const rt::FloatSeries& high, const rt::FloatSeries& low,
-//                                   const rt::FloatSeries& close)
+//                                   const High& high, const Low& low, const Close& close)
 //       appends this evaluation's true range to `tr`; an na length gives NaN.
-//   double AtrRecord::step(rt::OptInt length, const rt::ScriptCtx& sc)
+//       The price series need only their last two elements.
+//   double AtrRecord::step(rt::OptInt length, const rt::ScriptCtx<R>& sc)
 //       the same over the bars of `sc`, for a composite that embeds the
 //       smoothing and its true-range series as one record.
 //   double Incr_fn_rsi_d030be::step(EmaState& up_smoothing, EmaState& down_smoothing, rt::FloatSeries& up,
@@ -24,6 +24,7 @@
 // and, for this family only:
 //   std::pair<double, double> Incr_fn_dev_ab5111::step(SmaState& mean, const rt::FloatSeries& x, rt::OptInt length)
 //       (deviation, mean).
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -33,6 +34,21 @@
 #include "runtime/series.hpp"
 
 namespace vuzad::ind {
+
+// The true range: the largest of the bar's range and its distances from the
+// previous close once the previous bar's high, low and close are all known;
+// otherwise the bar's own range, or NaN where the caller takes no fallback.
+// Reads offsets 0 and 1 of each series.
+template <class High, class Low, class Close>
+double true_range(const High& high, const Low& low, const Close& close, bool range_fallback) {
+    const double h = high.get(0);
+    const double l = low.get(0);
+    const double prev_close = close.get(1);
+    if (!std::isnan(high.get(1)) && !std::isnan(low.get(1)) && !std::isnan(prev_close)) {
+        return rt::na_max(rt::na_max(h - l, std::fabs(h - prev_close)), std::fabs(l - prev_close));
+    }
+    return range_fallback ? h - l : rt::na_float;
+}
 
 // dev(src, n), n default 14: Σ|x[j] − sma(x, n)| / n over the last n inputs;
 // NaN during the warm-up of the mean, whenever one of the last n inputs is NaN,
@@ -46,7 +62,7 @@ struct Incr_fn_dev_ab5111 {
 
     SmaState mean;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -59,7 +75,7 @@ struct Incr_fn_tr_658b6c {
     explicit Incr_fn_tr_658b6c(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
     double eval(const rt::BarRef& bar, rt::BoolParam handle_na);
 
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.high = 2, .low = 2, .close = 2}> sc;
     CtxCell ctx;
 };
 
@@ -70,13 +86,17 @@ struct Incr_fn_atr_ffd7a8 {
     static constexpr const char* name = "Incr_fn_atr_ffd7a8";
     static constexpr const char* params = "_6705_length=None";
     explicit Incr_fn_atr_ffd7a8(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
-    static double step(EmaState& smoothing, rt::FloatSeries& tr, rt::OptInt length, const rt::FloatSeries& high,
-                       const rt::FloatSeries& low, const rt::FloatSeries& close);
+    template <class High, class Low, class Close>
+    static double step(EmaState& smoothing, rt::FloatSeries& tr, rt::OptInt length, const High& high, const Low& low,
+                       const Close& close) {
+        tr.push(true_range(high, low, close, true));
+        return smoothing.rma(tr, length);
+    }
     double eval(const rt::BarRef& bar, rt::IntParam length);
 
     EmaState smoothing;
     rt::FloatSeries tr;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.high = 2, .low = 2, .close = 2}> sc;
     CtxCell ctx;
 };
 
@@ -88,7 +108,8 @@ struct AtrRecord {
 
     // The average true range over `length` of the bars in `sc`; NaN for an na
     // length.
-    double step(rt::OptInt length, const rt::ScriptCtx& sc) {
+    template <rt::BarReads R>
+    double step(rt::OptInt length, const rt::ScriptCtx<R>& sc) {
         return Incr_fn_atr_ffd7a8::step(smoothing, tr, length, sc.high, sc.low, sc.close);
     }
 };
@@ -114,7 +135,7 @@ struct Incr_fn_rsi_d030be {
     rt::FloatSeries up;
     rt::FloatSeries down;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -129,7 +150,7 @@ struct Incr_fn_cci_9e5fac {
     SmaState mean;
     SmaState deviation_mean;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -146,7 +167,7 @@ struct Incr_fn_stdev_f596bf {
 
     SmaState mean;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 

@@ -29,7 +29,7 @@ struct Incr_fn_swma_21760e {
     double eval(const rt::BarRef& bar, double src_value);
 
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -42,7 +42,7 @@ struct Incr_fn_wma_49031a {
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -55,7 +55,7 @@ struct Incr_fn_lwma_84b5a6 {
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -70,7 +70,7 @@ struct Incr_fn_hma_1e7088 {
 
     rt::FloatSeries raw;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -86,7 +86,7 @@ struct Incr_fn_vwma_5a1292 {
     SmaState volume_mean;
     rt::FloatSeries src_volume;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.volume = rt::all}> sc;
     CtxCell ctx;
 };
 
@@ -100,7 +100,7 @@ struct Incr_fn_fwma_4b0527 {
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 

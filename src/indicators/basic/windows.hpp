@@ -46,7 +46,7 @@ struct Incr_fn_highestbars_054f68 {
 
     ExtremumState state;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -60,7 +60,7 @@ struct Incr_fn_lowestbars_52a2e9 {
 
     ExtremumState state;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -82,7 +82,7 @@ struct Incr_fn_highest_7a8c77 {
 
     ExtremumState state;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -96,7 +96,7 @@ struct Incr_fn_lowest_fb69c1 {
 
     ExtremumState state;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 

@@ -40,7 +40,7 @@ struct BollingerState {
     SmaState basis;
     SmaState deviation_mean;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -84,7 +84,7 @@ struct Incr_fn_donchian_channel_9d2e10 {
     ExtremumState lowest_low;
     ExtremumState highest_high;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.high = rt::all, .low = rt::all}> sc;
     CtxCell ctx;
 };
 
@@ -107,7 +107,7 @@ struct Incr_fn_chande_kroll_stop_5bcc8e {
     ExtremumState lowest_low_stop;
     rt::FloatSeries first_high_stop;
     rt::FloatSeries first_low_stop;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.high = rt::all, .low = rt::all, .close = 2}> sc;
     CtxCell ctx;
 };
 
@@ -129,7 +129,7 @@ struct Incr_fn_supertrend_d581dc {
     rt::FloatSeries supertrend;
     rt::FloatSeries atr;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.high = 2, .low = 2, .close = 2}> sc;
     CtxCell ctx;
 };
 
@@ -147,7 +147,7 @@ struct Incr_fn_choppiness_index_d4614b {
     ExtremumState highest_high;
     ExtremumState lowest_low;
     rt::FloatSeries true_range;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.high = rt::all, .low = rt::all, .close = 2}> sc;
     CtxCell ctx;
 };
 
@@ -167,7 +167,7 @@ struct Incr_fn_relative_volatility_index_b22a18 {
     rt::FloatSeries up;
     rt::FloatSeries down;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 

@@ -34,7 +34,7 @@ struct Incr_fn_trix_afe93d {
     rt::FloatSeries e1;
     rt::FloatSeries log_close;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.close = 1}> sc;
     CtxCell ctx;
 };
 
@@ -57,7 +57,7 @@ struct Incr_fn_true_strength_index_ea81e3 {
     rt::FloatSeries denominator_long_average;
     rt::FloatSeries absolute_change;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -82,7 +82,7 @@ struct Incr_fn_know_sure_thing_a5585c {
     std::array<rt::FloatSeries, 4> roc;
     rt::FloatSeries kst;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -99,7 +99,7 @@ struct Incr_fn_coppock_curve_b994ba {
 
     rt::FloatSeries roc_sum;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 

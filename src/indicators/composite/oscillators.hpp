@@ -26,7 +26,7 @@ struct Incr_fn_macd_4ec95a {
     EmaState short_average;
     EmaState long_average;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -42,7 +42,7 @@ struct Incr_fn_price_oscillator_ee457b {
     EmaState short_average;
     EmaState long_average;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -58,7 +58,7 @@ struct Incr_fn_absolute_price_oscillator_63159c {
     EmaState shorter_average;
     EmaState longer_average;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -75,7 +75,7 @@ struct Incr_fn_awesome_oscillator_d8677b {
     SmaState slow_average;
     rt::FloatSeries difference;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -91,7 +91,7 @@ struct Incr_fn_detrended_price_oscillator_9df5db {
 
     SmaState close_average;
     rt::FloatSeries average;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.close = rt::all}> sc;
     CtxCell ctx;
 };
 
@@ -107,7 +107,7 @@ struct Incr_fn_bull_bear_power_fff87b {
     EmaState close_average;
     rt::FloatSeries bull_power;
     rt::FloatSeries bear_power;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.high = 1, .low = 1, .close = rt::all}> sc;
     CtxCell ctx;
 };
 
@@ -120,7 +120,7 @@ struct Incr_fn_momentum_4672da {
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 

@@ -47,7 +47,7 @@ struct Incr_fn_williams_pct_r_73e9b8 {
     ExtremumState highest_high;
     ExtremumState lowest_low;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.high = rt::all, .low = rt::all}> sc;
     CtxCell ctx;
 };
 
@@ -75,7 +75,7 @@ struct Incr_fn_stochastic_rsi_1581f9 {
     std::array<rt::FloatSeries, 3> rsi;
     rt::FloatSeries k_line;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<> sc;
     CtxCell ctx;
 };
 
@@ -106,7 +106,7 @@ struct Incr_fn_ultimate_oscillator_78eef6 {
     Average medium;
     Average slow;
     rt::FloatSeries buying_pressure;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.high = 1, .low = 1, .close = 2}> sc;
     CtxCell ctx;
 };
 
@@ -125,7 +125,7 @@ struct Incr_fn_relative_vigor_index_6c9f08 {
     rt::FloatSeries close_open;
     rt::FloatSeries high_low_average;
     rt::FloatSeries high_low;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.open = 1, .high = 1, .low = 1, .close = 1}> sc;
     CtxCell ctx;
 };
 
@@ -151,7 +151,7 @@ struct Incr_fn_connors_rsi_91e451 {
     // its reads of the previous streak (p > 0, p + 1, p < 0, p − 1).
     std::array<rt::FloatSeries, 4> previous_streak;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.bar_index = 1}> sc;
     CtxCell ctx;
 };
 
@@ -166,7 +166,7 @@ struct Incr_fn_aroon_7db472 {
 
     ExtremumState high_scan;
     ExtremumState low_scan;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.high = rt::all, .low = rt::all}> sc;
     CtxCell ctx;
 };
 
@@ -178,7 +178,7 @@ struct Incr_fn_balance_of_power_937a36 {
     explicit Incr_fn_balance_of_power_937a36(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
     double eval(const rt::BarRef& bar);
 
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.open = 1, .high = 1, .low = 1, .close = 1}> sc;
     CtxCell ctx;
 };
 

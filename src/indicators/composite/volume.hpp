@@ -27,7 +27,7 @@ struct Incr_fn_elder_force_index_119abf {
 
     EmaState average;
     rt::FloatSeries force;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.close = 2, .volume = 1}> sc;
     CtxCell ctx;
 };
 
@@ -42,7 +42,7 @@ struct Incr_fn_ease_of_movement_edefae {
 
     SmaState average;
     rt::FloatSeries movement;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.high = 1, .low = 1, .volume = 1, .hl2 = 2}> sc;
     CtxCell ctx;
 };
 
@@ -60,7 +60,7 @@ struct Incr_fn_money_flow_index_b3d0e8 {
     rt::FloatSeries positive_flow;
     rt::FloatSeries negative_flow;
     rt::FloatSeries src;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.volume = 1}> sc;
     CtxCell ctx;
 };
 
@@ -76,7 +76,7 @@ struct Incr_fn_chaikin_money_flow_a14709 {
     SmaState money_flow_sum;
     SmaState volume_sum;
     rt::FloatSeries money_flow_volume;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.high = 1, .low = 1, .close = 1, .volume = rt::all}> sc;
     CtxCell ctx;
 };
 
@@ -90,7 +90,7 @@ struct Incr_fn_volume_oscillator_3a615c {
 
     EmaState short_average;
     EmaState long_average;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.volume = rt::all}> sc;
     CtxCell ctx;
 };
 
@@ -107,7 +107,7 @@ struct Incr_fn_advance_decline_ratio_cf64fb {
     SmaState decline_count;
     rt::FloatSeries advance;
     rt::FloatSeries decline;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.open = 1, .close = 1}> sc;
     CtxCell ctx;
 };
 
@@ -127,7 +127,7 @@ struct Incr_fn_vortex_indicator_570eaa {
     rt::FloatSeries upward;
     rt::FloatSeries downward;
     rt::FloatSeries true_range;
-    rt::ScriptCtx sc;
+    rt::ScriptCtx<rt::BarReads{.high = 2, .low = 2, .close = 2}> sc;
     CtxCell ctx;
 };
 
