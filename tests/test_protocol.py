@@ -164,6 +164,25 @@ def test_collect_equals_a_next_loop(name):
 # ---- the protocol's rules, once each ----
 
 
+@pytest.mark.parametrize("collector_on", [True, False])
+@pytest.mark.parametrize("name", ["Incr_fn_sma_37499f", "Incr_fn_bollinger_bands_32acba"])
+def test_collect_leaves_the_cycle_collector_as_it_found_it(name, collector_on):
+    # Tuple results are made with the collector paused; the list is sized
+    # before the loop and trimmed to the bars actually evaluated.
+    store = make_store(10)
+    ctx = vc.Ctx(store)
+    ctx.next()
+    ctx.next()
+    was = gc.isenabled()
+    try:
+        gc.enable() if collector_on else gc.disable()
+        out = getattr(_lib, name)(ctx).collect(store.close, 3)
+        assert gc.isenabled() is collector_on
+    finally:
+        gc.enable() if was else gc.disable()
+    assert len(out) == 8 and ctx.bar_index == 9
+
+
 @pytest.fixture
 def ctx4():
     return vc.Ctx(make_store(4))

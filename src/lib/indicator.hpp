@@ -77,9 +77,8 @@
 //                   {"alerts": [alert dicts], "locals": {}}
 //
 // `collect` converts every argument once into native values, then loops with
-// the one cursor step (`ctx_run`, under one shared hold of the store). Scalar
-// results go straight into the list it returns; tuples are made after the
-// loop. No borrow of the cursor cell is held while Python code can run: the
+// the one cursor step (`ctx_run`, under one shared hold of the store), and
+// puts each result straight into the list it returns. No borrow of the cursor cell is held while Python code can run: the
 // arguments are converted before the bar is read.
 #include <array>
 #include <cstddef>
@@ -262,6 +261,11 @@ constexpr bool params_text_matches(TypeList<P...>) {
 
 // ---- results ----
 
+template <class R>
+inline constexpr bool is_tuple_v = false;
+template <class... E>
+inline constexpr bool is_tuple_v<std::tuple<E...>> = true;
+
 // A scalar result as a new reference, or null with the Python error set when
 // the object cannot be made. No Python code runs: floats and ints are not
 // tracked by the cycle collector, and bools and None are shared.
@@ -281,39 +285,40 @@ inline PyObject* new_result_item(rt::Bool3 v) noexcept {
     return py::Ref::borrow(Py_None).release();
 }
 
+// A tuple of scalar results as a new reference, or null with the Python
+// error set. While the cycle collector is paused (`CollectorPause`), making
+// it runs no Python code either.
+template <class... E>
+PyObject* new_result_item(const std::tuple<E...>& t) noexcept {
+    py::Ref tuple = py::Ref::steal(PyTuple_New(sizeof...(E)));
+    if (!tuple) return nullptr;
+    const bool made = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        // Elements left empty after a failure are skipped by the tuple's
+        // release.
+        return ((PyTuple_SetItem(tuple.get(), I, new_result_item(std::get<I>(t))) == 0) && ...);
+    }(std::index_sequence_for<E...>{});
+    return made ? tuple.release() : nullptr;
+}
+
 template <class R>
 py::Ref result_to_py(const R& v) {
     return py::checked(new_result_item(v));
 }
-template <class... E>
-py::Ref result_to_py(const std::tuple<E...>& t) {
-    py::Ref tuple = py::checked(PyTuple_New(sizeof...(E)));
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (PyTuple_SetItem(tuple.get(), I, result_to_py(std::get<I>(t)).release()), ...);
-    }(std::index_sequence_for<E...>{});
-    return tuple;
-}
 
+// The list `collect` returns, filled with results as they are made while
+// the store is held, so making them must run no Python code: floats, ints
+// and the shared constants never do, and tuples do not while the cycle
+// collector is paused, which it is for the list's life when R is a tuple.
+// Made with room for the expected number of results; more are appended,
+// unused room is cut off at the end. After a failure nothing more is added
+// and `finish` raises.
 template <class R>
-py::Ref results_to_list(const std::vector<R>& values) {
-    py::Ref list = py::checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), result_to_py(values[i]).release());
-    }
-    return list;
-}
-
-// The list `collect` returns, filled with scalar results as they are made,
-// while the store is held: making them runs no Python code. Made with room
-// for the expected number of results; more are appended, unused room is cut
-// off at the end. After a failure nothing more is added and `finish` raises.
 class ResultList {
 public:
     explicit ResultList(std::size_t expected)
         : list_(py::checked(PyList_New(static_cast<Py_ssize_t>(expected)))),
           room_(static_cast<Py_ssize_t>(expected)) {}
 
-    template <class R>
     void append(const R& v) noexcept {
         if (failed_) return;
         py::Ref item = py::Ref::steal(new_result_item(v));
@@ -335,6 +340,8 @@ public:
     }
 
 private:
+    struct NoPause {};
+    [[no_unique_address]] std::conditional_t<is_tuple_v<R>, py::CollectorPause, NoPause> pause_;
     py::Ref list_;
     Py_ssize_t room_;
     Py_ssize_t filled_ = 0;
@@ -540,24 +547,13 @@ private:
                 return true;
             });
             return detail::script_result(std::move(alerts));
-        } else if constexpr (detail::is_result_v<R>) {
-            detail::ResultList out(remaining);
+        } else {
+            detail::ResultList<R> out(remaining);
             ctx_run(ind.ctx, [&](const rt::BarRef& bar) {
                 out.append(run(bar));
                 return true;
             });
             return out.finish();
-        } else {
-            // A tuple is tracked by the cycle collector, and making one may
-            // run a collection, so Python code: tuples are made after the
-            // store is let go.
-            std::vector<R> out;
-            out.reserve(remaining);
-            ctx_run(ind.ctx, [&](const rt::BarRef& bar) {
-                out.push_back(run(bar));
-                return true;
-            });
-            return detail::results_to_list(out);
         }
     }
 

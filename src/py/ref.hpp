@@ -33,6 +33,22 @@ private:
     PyObject* p_ = nullptr;
 };
 
+// Holds the cycle collector off while it lives (unless it was off already):
+// for a native loop that makes many tracked objects, such as tuples, and
+// must run no Python code meanwhile. A collection is what could run it.
+class CollectorPause {
+public:
+    CollectorPause() noexcept : was_enabled_(PyGC_Disable() != 0) {}
+    CollectorPause(const CollectorPause&) = delete;
+    CollectorPause& operator=(const CollectorPause&) = delete;
+    ~CollectorPause() {
+        if (was_enabled_) PyGC_Enable();
+    }
+
+private:
+    bool was_enabled_;
+};
+
 // A new reference from a C-API call; a null result means a Python error is set.
 Ref checked(PyObject* p);
 
