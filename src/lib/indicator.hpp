@@ -9,7 +9,7 @@
 // includes no Python header; it must be nothrow-movable, which records and
 // series are), for example in indicators/basic/averages.hpp:
 //
-//   struct Incr_fn_sma_37499f {
+//   struct Incr_fn_sma_37499f : rt::Script<> {
 //       static constexpr const char* name = "Incr_fn_sma_37499f";
 //       // The parameters of `next` and `collect` as their text signatures
 //       // show them, without $self ("" when there are none).
@@ -17,7 +17,12 @@
 //       // Only where `collect` shows them differently (a bool series input):
 //       //   static constexpr const char* collect_params = "_6651_condition=...";
 //
-//       explicit Incr_fn_sma_37499f(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+//       // The base holds the bar context `sc` on the cursor of the Ctx the
+//       // class is made with. Its argument declares the bar values eval
+//       // reads and how far back, for example
+//       // `rt::Script<rt::BarReads{.high = rt::all, .close = 2}>`; the
+//       // average reads none, and a value not declared cannot be read.
+//       using Script::Script;
 //
 //       // One evaluation of the class's compiled step: push the inputs into
 //       // their series, `sc.advance_bar(bar)`, then compute. The bar has been
@@ -26,15 +31,9 @@
 //       // is held shared: it reads bars only from `bar`, never the store.
 //       double eval(const rt::BarRef& bar, double src, rt::IntParam length);
 //
-//       // State, in this order: call-site records, own series, input series,
-//       // then `sc` and `ctx` (the protocol uses both by these names). `sc`
-//       // declares the bar values eval reads and how far back, for example
-//       // `rt::ScriptCtx<rt::BarReads{.high = rt::all, .close = 2}>`; the
-//       // average reads none.
+//       // State, in this order: call-site records, own series, input series.
 //       SmaState sma;
 //       rt::FloatSeries src;
-//       rt::ScriptCtx<> sc;
-//       CtxCell ctx;
 //   };
 //
 // A building block that composites call with records and series they own is a
@@ -537,19 +536,19 @@ private:
         };
         // Every series grows by one element a bar: each gets room for all of
         // them the first time it fills up.
-        const std::size_t remaining = detail::remaining_bars_hint(ind.ctx);
+        const std::size_t remaining = detail::remaining_bars_hint(ind.sc.ctx);
         const rt::GrowthHint growth(remaining);
         // One hold of the store for the whole loop; eval reads only the bar
         // it is given.
         if constexpr (std::is_void_v<R>) {
-            ctx_run(ind.ctx, [&](const rt::BarRef& bar) {
+            ctx_run(ind.sc.ctx, [&](const rt::BarRef& bar) {
                 run(bar);
                 return true;
             });
             return detail::script_result(std::move(alerts));
         } else {
             detail::ResultList<R> out(remaining);
-            ctx_run(ind.ctx, [&](const rt::BarRef& bar) {
+            ctx_run(ind.sc.ctx, [&](const rt::BarRef& bar) {
                 out.append(run(bar));
                 return true;
             });

@@ -9,14 +9,11 @@
 
 namespace vuzad::lib {
 
-struct Incr_fn_main_975405 {
+struct Incr_fn_main_975405 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_main_975405";
     static constexpr const char* params = "";
-    explicit Incr_fn_main_975405(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     void eval(const rt::BarRef& bar, rt::Alerts&) { sc.advance_bar(bar); }
-
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 }  // namespace vuzad::lib

@@ -113,4 +113,12 @@ public:
     CtxCell ctx;
 };
 
+// What every generated class is built on: its bar context on the shared
+// cursor, reading the bar values `R` declares.
+template <BarReads R = BarReads{}>
+struct Script {
+    explicit Script(CtxCell cell) : sc(std::move(cell)) {}
+    ScriptCtx<R> sc;
+};
+
 }  // namespace vuzad::rt

@@ -91,73 +91,63 @@ private:
 
 // sma(src, n), n default 14: the simple average of the last n inputs; NaN
 // until n valid inputs, NaN inside the window counted as 0.
-struct Incr_fn_sma_37499f {
+struct Incr_fn_sma_37499f : rt::Script<> {
     static constexpr const char* name = "Incr_fn_sma_37499f";
     static constexpr const char* params = "_6679_src=..., _6680_length=None";
-    explicit Incr_fn_sma_37499f(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     SmaState sma;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // ema(src, n), n default 14: alpha 2/(n+1), seeded by the simple average on
 // evaluation n; a NaN input gives NaN and restarts from the seed.
-struct Incr_fn_ema_c28ced {
+struct Incr_fn_ema_c28ced : rt::Script<> {
     static constexpr const char* name = "Incr_fn_ema_c28ced";
     static constexpr const char* params = "_6682_src=..., _6683_length=None";
-    explicit Incr_fn_ema_c28ced(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     EmaState ema;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // rma(src, n), n default 14: as ema with alpha 1/n.
-struct Incr_fn_rma_453938 {
+struct Incr_fn_rma_453938 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_rma_453938";
     static constexpr const char* params = "_6685_src=..., _6686_length=None";
-    explicit Incr_fn_rma_453938(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     EmaState rma;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // dema(src, n), n default 9: (e1 + e1) - ema(e1), e1 = ema(src); first value
 // on evaluation 2n - 1; NaN when either smoothing is NaN.
-struct Incr_fn_dema_14e0a8 {
+struct Incr_fn_dema_14e0a8 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_dema_14e0a8";
     static constexpr const char* params = "_6919_src=..., _6920_length=None";
-    explicit Incr_fn_dema_14e0a8(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     EmaState ema1, ema2;
     rt::FloatSeries e1;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // tema(src, n), n default 9: (3 e1 - 3 e2) + e3 over three chained emas;
 // first value on evaluation 3n - 2; NaN when any smoothing is NaN.
-struct Incr_fn_tema_ffd21b {
+struct Incr_fn_tema_ffd21b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_tema_ffd21b";
     static constexpr const char* params = "_6944_src=..., _6945_length=None";
-    explicit Incr_fn_tema_ffd21b(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     EmaState ema1, ema2, ema3;
     rt::FloatSeries e1, e2;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 }  // namespace vuzad::ind

@@ -25,111 +25,95 @@ inline double rate_of_change(const rt::FloatSeries& x, rt::OptInt r) {
 // accdist: total = nz(total) + nz(((close − low) − (high − close)) / (high − low) × volume);
 // a value from the first bar; a bar with a missing price or volume, or with
 // high = low = close, adds 0.
-struct Incr_fn_accdist_00d72e {
+struct Incr_fn_accdist_00d72e : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = 1, .volume = 1}> {
     static constexpr const char* name = "Incr_fn_accdist_00d72e";
     static constexpr const char* params = "";
-    explicit Incr_fn_accdist_00d72e(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar);
 
     double total = rt::na_float;
-    rt::ScriptCtx<rt::BarReads{.high = 1, .low = 1, .close = 1, .volume = 1}> sc;
-    CtxCell ctx;
 };
 
 // cum: total = nz(total) + src; a value from the first bar; a NaN input gives
 // NaN and the sum restarts from 0 after it.
-struct Incr_fn_cum_2800fd {
+struct Incr_fn_cum_2800fd : rt::Script<> {
     static constexpr const char* name = "Incr_fn_cum_2800fd";
     static constexpr const char* params = "_6647_src=...";
-    explicit Incr_fn_cum_2800fd(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value);
 
     rt::FloatSeries src;
     double total = 0.0;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // change: src − src[1]; NaN on the first bar and when either value is NaN.
-struct Incr_fn_change_8829cf {
+struct Incr_fn_change_8829cf : rt::Script<> {
     static constexpr const char* name = "Incr_fn_change_8829cf";
     static constexpr const char* params = "_6649_src=...";
-    explicit Incr_fn_change_8829cf(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value);
 
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // barssince: 0 when the condition holds, else one more than before; na until
 // the condition has held once (false and na both count as not holding).
-struct Incr_fn_barssince_738b6b {
+struct Incr_fn_barssince_738b6b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_barssince_738b6b";
     static constexpr const char* params = "_6651_condition=None";
     static constexpr const char* collect_params = "_6651_condition=...";
-    explicit Incr_fn_barssince_738b6b(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     rt::OptInt eval(const rt::BarRef& bar, rt::Bool3 condition_value);
 
     rt::OptInt count;
     rt::BoolSeries condition;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // roc: (100 × (src − src[n])) / src[n], default n 14; NaN for the first n bars
 // and for a negative n; no zero test on src[n].
-struct Incr_fn_roc_35ada7 {
+struct Incr_fn_roc_35ada7 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_roc_35ada7";
     static constexpr const char* params = "_6653_src=..., _6654_length=None";
-    explicit Incr_fn_roc_35ada7(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // crossover: source1 > source2 now and source2[1] ≥ source1[1]; na when a
 // current value is NaN; false on the first bar.
-struct Incr_fn_crossover_82ca90 {
+struct Incr_fn_crossover_82ca90 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_crossover_82ca90";
     static constexpr const char* params = "_6656_source1=..., _6657_source2=...";
-    explicit Incr_fn_crossover_82ca90(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value);
 
     rt::FloatSeries source1;
     rt::FloatSeries source2;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // crossunder: source1 < source2 now and source1[1] ≥ source2[1]; na when a
 // current value is NaN; false on the first bar.
-struct Incr_fn_crossunder_5c6bf2 {
+struct Incr_fn_crossunder_5c6bf2 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_crossunder_5c6bf2";
     static constexpr const char* params = "_6659_source1=..., _6660_source2=...";
-    explicit Incr_fn_crossunder_5c6bf2(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value);
 
     rt::FloatSeries source1;
     rt::FloatSeries source2;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // cross: the sides swapped strictly (equal previous values are no cross); na
 // when a current value is NaN; false on the first bar.
-struct Incr_fn_cross_2e18b2 {
+struct Incr_fn_cross_2e18b2 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_cross_2e18b2";
     static constexpr const char* params = "_6662_source1=..., _6663_source2=...";
-    explicit Incr_fn_cross_2e18b2(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value);
 
     rt::FloatSeries source1;
     rt::FloatSeries source2;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 }  // namespace vuzad::ind

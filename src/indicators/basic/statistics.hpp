@@ -53,39 +53,34 @@ double true_range(const High& high, const Low& low, const Close& close, bool ran
 // dev(src, n), n default 14: Σ|x[j] − sma(x, n)| / n over the last n inputs;
 // NaN during the warm-up of the mean, whenever one of the last n inputs is NaN,
 // and for n ≤ 0.
-struct Incr_fn_dev_ab5111 {
+struct Incr_fn_dev_ab5111 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_dev_ab5111";
     static constexpr const char* params = "_6700_src=..., _6701_length=None";
-    explicit Incr_fn_dev_ab5111(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     static std::pair<double, double> step(SmaState& mean, const rt::FloatSeries& x, rt::OptInt length);
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     SmaState mean;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // tr(handle_na), handle_na default true: max(high − low, |high − close[1]|,
 // |low − close[1]|) once the previous bar is fully known, else high − low
 // (NaN when handle_na is false).
-struct Incr_fn_tr_658b6c {
+struct Incr_fn_tr_658b6c : rt::Script<rt::BarReads{.high = 2, .low = 2, .close = 2}> {
     static constexpr const char* name = "Incr_fn_tr_658b6c";
     static constexpr const char* params = "_6703_handle_na=None";
-    explicit Incr_fn_tr_658b6c(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, rt::BoolParam handle_na);
-
-    rt::ScriptCtx<rt::BarReads{.high = 2, .low = 2, .close = 2}> sc;
-    CtxCell ctx;
 };
 
 // atr(n), n default 14: rma of the true range (high − low where the previous
 // bar is not fully known); first value on evaluation n, the simple average of
 // the first n true ranges.
-struct Incr_fn_atr_ffd7a8 {
+struct Incr_fn_atr_ffd7a8 : rt::Script<rt::BarReads{.high = 2, .low = 2, .close = 2}> {
     static constexpr const char* name = "Incr_fn_atr_ffd7a8";
     static constexpr const char* params = "_6705_length=None";
-    explicit Incr_fn_atr_ffd7a8(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     template <class High, class Low, class Close>
     static double step(EmaState& smoothing, rt::FloatSeries& tr, rt::OptInt length, const High& high, const Low& low,
                        const Close& close) {
@@ -96,8 +91,6 @@ struct Incr_fn_atr_ffd7a8 {
 
     EmaState smoothing;
     rt::FloatSeries tr;
-    rt::ScriptCtx<rt::BarReads{.high = 2, .low = 2, .close = 2}> sc;
-    CtxCell ctx;
 };
 
 // One call site of the average true range: its smoothing together with the
@@ -122,10 +115,10 @@ inline double strength_index(double up, double down) { return 100.0 - 100.0 / (1
 // rsi(src, n), n default 14: 100 − 100 / (1 + rma(up moves) / rma(down moves));
 // first value on evaluation n + 1; no zero test (all-up windows give 100,
 // flat ones NaN).
-struct Incr_fn_rsi_d030be {
+struct Incr_fn_rsi_d030be : rt::Script<> {
     static constexpr const char* name = "Incr_fn_rsi_d030be";
     static constexpr const char* params = "_6707_src=..., _6708_length=None";
-    explicit Incr_fn_rsi_d030be(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     static double step(EmaState& up_smoothing, EmaState& down_smoothing, rt::FloatSeries& up, rt::FloatSeries& down,
                        const rt::FloatSeries& x, rt::IntParam length);
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
@@ -135,40 +128,34 @@ struct Incr_fn_rsi_d030be {
     rt::FloatSeries up;
     rt::FloatSeries down;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // cci(src, n), n default 14: (x − sma(x, n)) / (0.015 × dev(x, n)); NaN during
 // the warm-up; no zero test (a flat window gives NaN).
-struct Incr_fn_cci_9e5fac {
+struct Incr_fn_cci_9e5fac : rt::Script<> {
     static constexpr const char* name = "Incr_fn_cci_9e5fac";
     static constexpr const char* params = "_6710_src=..., _6711_length=None";
-    explicit Incr_fn_cci_9e5fac(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     SmaState mean;
     SmaState deviation_mean;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // stdev(src, n, biased), n default 14, biased default true: the square root of
 // Σ t² / n (n − 1 unbiased), where t = x[j] − mean, except 0 for |t| ≤ 1e-10
 // and 15 for 1e-10 < |t| ≤ 0.0001 or NaN. So the warm-up gives 15 (biased),
 // not NaN.
-struct Incr_fn_stdev_f596bf {
+struct Incr_fn_stdev_f596bf : rt::Script<> {
     static constexpr const char* name = "Incr_fn_stdev_f596bf";
     static constexpr const char* params = "_6713_src=..., _6714_length=None, _6715_biased=None";
-    explicit Incr_fn_stdev_f596bf(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     static double step(SmaState& mean, const rt::FloatSeries& x, rt::OptInt length, rt::BoolParam biased);
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::BoolParam biased);
 
     SmaState mean;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 }  // namespace vuzad::ind

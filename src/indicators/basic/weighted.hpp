@@ -21,87 +21,75 @@ namespace vuzad::ind {
 
 // swma(src): (x[3] + 2 x[2] + 2 x[1] + x[0]) / 6, each term divided
 // separately; NaN for the first three bars and while a NaN is in the window.
-struct Incr_fn_swma_21760e {
+struct Incr_fn_swma_21760e : rt::Script<> {
     static constexpr const char* name = "Incr_fn_swma_21760e";
     static constexpr const char* params = "_6677_src=...";
-    explicit Incr_fn_swma_21760e(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     static double step(const rt::FloatSeries& x);
     double eval(const rt::BarRef& bar, double src_value);
 
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // wma(src, n), n default 14: Σ n(n − j) x[j] / Σ n(n − j); first value on
 // evaluation n; NaN while a NaN is in the window and for n ≤ 0.
-struct Incr_fn_wma_49031a {
+struct Incr_fn_wma_49031a : rt::Script<> {
     static constexpr const char* name = "Incr_fn_wma_49031a";
     static constexpr const char* params = "_6688_src=..., _6689_length=None";
-    explicit Incr_fn_wma_49031a(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // lwma(src, n), n default 14: the same average as wma.
-struct Incr_fn_lwma_84b5a6 {
+struct Incr_fn_lwma_84b5a6 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lwma_84b5a6";
     static constexpr const char* params = "_6691_src=..., _6692_length=None";
-    explicit Incr_fn_lwma_84b5a6(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     static double step(const rt::FloatSeries& x, rt::OptInt length);
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // hma(src, n), n default 14: lwma(raw, ⌊√n⌋) with raw = 2 lwma(src, ⌊n/2⌋) −
 // lwma(src, n); first value on evaluation n + ⌊√n⌋ − 1 for n ≥ 2; NaN for
 // n < 2.
-struct Incr_fn_hma_1e7088 {
+struct Incr_fn_hma_1e7088 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_hma_1e7088";
     static constexpr const char* params = "_6694_src=..., _6695_length=None";
-    explicit Incr_fn_hma_1e7088(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     rt::FloatSeries raw;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // vwma(src, n), n default 14: sma(src × volume, n) / sma(volume, n); the two
 // averages warm up separately; no zero test (volumes summing to 0 give NaN).
-struct Incr_fn_vwma_5a1292 {
+struct Incr_fn_vwma_5a1292 : rt::Script<rt::BarReads{.volume = rt::all}> {
     static constexpr const char* name = "Incr_fn_vwma_5a1292";
     static constexpr const char* params = "_6697_src=..., _6698_length=None";
-    explicit Incr_fn_vwma_5a1292(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     SmaState src_volume_mean;
     SmaState volume_mean;
     rt::FloatSeries src_volume;
     rt::FloatSeries src;
-    rt::ScriptCtx<rt::BarReads{.volume = rt::all}> sc;
-    CtxCell ctx;
 };
 
 // fwma(src, n), n default 14: Σ F(n − i) nz(x[i]) / Σ F(n − i), with the
 // Fibonacci weights from Binet's formula; no warm-up (missing values count 0,
 // their weights stay); NaN once a weight overflows (n ≥ 1475).
-struct Incr_fn_fwma_4b0527 {
+struct Incr_fn_fwma_4b0527 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_fwma_4b0527";
     static constexpr const char* params = "_6929_src=..., _6930_length=None";
-    explicit Incr_fn_fwma_4b0527(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 }  // namespace vuzad::ind

@@ -37,31 +37,27 @@ inline double extremum_value(const rt::FloatSeries& x, rt::OptInt offset) {
 // highestbars: −(offset of the highest non-NaN value in the window); the
 // current value seeds the search, so a NaN current value gives 0. Warm-up:
 // na for the first length − 1 calls. Length ≤ 0: compares one bar back only.
-struct Incr_fn_highestbars_054f68 {
+struct Incr_fn_highestbars_054f68 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_highestbars_054f68";
     static constexpr const char* params = "_6665_src=..., _6666_length=None";
-    explicit Incr_fn_highestbars_054f68(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     static rt::OptInt step(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length);
     rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     ExtremumState state;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // lowestbars: highestbars with the lowest value; ties also to the oldest bar.
-struct Incr_fn_lowestbars_52a2e9 {
+struct Incr_fn_lowestbars_52a2e9 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lowestbars_52a2e9";
     static constexpr const char* params = "_6668_src=..., _6669_length=None";
-    explicit Incr_fn_lowestbars_52a2e9(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     static rt::OptInt step(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length);
     rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     ExtremumState state;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // The window value of one scan.
@@ -74,30 +70,26 @@ inline double lowest_value(ExtremumState& state, const rt::FloatSeries& x, rt::O
 
 // highest: src at the highestbars offset (default length 14); NaN during the
 // warm-up and whenever the current value is NaN.
-struct Incr_fn_highest_7a8c77 {
+struct Incr_fn_highest_7a8c77 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_highest_7a8c77";
     static constexpr const char* params = "_6671_src=..., _6672_length=None";
-    explicit Incr_fn_highest_7a8c77(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     ExtremumState state;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // lowest: src at the lowestbars offset (default length 14); NaN during the
 // warm-up and whenever the current value is NaN.
-struct Incr_fn_lowest_fb69c1 {
+struct Incr_fn_lowest_fb69c1 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lowest_fb69c1";
     static constexpr const char* params = "_6674_src=..., _6675_length=None";
-    explicit Incr_fn_lowest_fb69c1(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     ExtremumState state;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 }  // namespace vuzad::ind

@@ -33,15 +33,13 @@ struct BollingerFrame {
 // basis = sma(src, n), half-width = mult × stdev(src, n) (biased), n default
 // 20, mult default 2.0. The deviation's mean counts the same inputs as the
 // basis, so its warm-up value 15 never meets a valid basis.
-struct BollingerState {
-    explicit BollingerState(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+struct BollingerState : rt::Script<> {
+    using Script::Script;
     BollingerFrame frame(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult);
 
     SmaState basis;
     SmaState deviation_mean;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // bollinger_bands: (upper, lower) = (d + basis, basis - d); NaN for both
@@ -75,27 +73,25 @@ struct Incr_fn_bollinger_bands_pct_b_6fc98c : BollingerState {
 // donchian_channel: (highest high, lowest low, their midpoint) over n, n
 // default 20; NaN for the first n - 1 evaluations and when the current high
 // (low) is NaN. src is kept but never read.
-struct Incr_fn_donchian_channel_9d2e10 {
+struct Incr_fn_donchian_channel_9d2e10 : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all}> {
     static constexpr const char* name = "Incr_fn_donchian_channel_9d2e10";
     static constexpr const char* params = "_6793_src=..., _6794_length=None";
-    explicit Incr_fn_donchian_channel_9d2e10(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     std::tuple<double, double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     ExtremumState lowest_low;
     ExtremumState highest_high;
     rt::FloatSeries src;
-    rt::ScriptCtx<rt::BarReads{.high = rt::all, .low = rt::all}> sc;
-    CtxCell ctx;
 };
 
 // chande_kroll_stop: first stops highest(high, p) - c × atr(p) and
 // lowest(low, p) + c × atr(p), then (highest of the first high stop over q,
 // lowest of the first low stop over q); p 10, c 1.0, q 9 by default; first
 // value once both windows are warm (evaluation max(p, q) with valid bars).
-struct Incr_fn_chande_kroll_stop_5bcc8e {
+struct Incr_fn_chande_kroll_stop_5bcc8e : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all, .close = 2}> {
     static constexpr const char* name = "Incr_fn_chande_kroll_stop_5bcc8e";
     static constexpr const char* params = "_6761_atr_length=None, _6762_atr_coeff=None, _6763_stop_length=None";
-    explicit Incr_fn_chande_kroll_stop_5bcc8e(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam atr_length, rt::FloatParam atr_coeff,
                                     rt::IntParam stop_length);
 
@@ -107,8 +103,6 @@ struct Incr_fn_chande_kroll_stop_5bcc8e {
     ExtremumState lowest_low_stop;
     rt::FloatSeries first_high_stop;
     rt::FloatSeries first_low_stop;
-    rt::ScriptCtx<rt::BarReads{.high = rt::all, .low = rt::all, .close = 2}> sc;
-    CtxCell ctx;
 };
 
 // supertrend: bands src ± factor × atr(k) that only ratchet toward the price
@@ -116,10 +110,10 @@ struct Incr_fn_chande_kroll_stop_5bcc8e {
 // and the upper band with 1; no default for k (omitted is na, so the atr is
 // NaN throughout) and factor omitted is NaN. No NaN warm-up: the direction is
 // 1 while the previous atr is NaN.
-struct Incr_fn_supertrend_d581dc {
+struct Incr_fn_supertrend_d581dc : rt::Script<rt::BarReads{.high = 2, .low = 2, .close = 2}> {
     static constexpr const char* name = "Incr_fn_supertrend_d581dc";
     static constexpr const char* params = "_6719_src=..., _6720_factor=..., _6721_atr_period=None";
-    explicit Incr_fn_supertrend_d581dc(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     std::tuple<double, rt::OptInt> eval(const rt::BarRef& bar, double src_value, rt::FloatValue factor,
                                         rt::IntParam atr_period);
 
@@ -129,17 +123,15 @@ struct Incr_fn_supertrend_d581dc {
     rt::FloatSeries supertrend;
     rt::FloatSeries atr;
     rt::FloatSeries src;
-    rt::ScriptCtx<rt::BarReads{.high = 2, .low = 2, .close = 2}> sc;
-    CtxCell ctx;
 };
 
 // choppiness_index: (100 × log10(sum(tr, n) / (highest high - lowest low))) /
 // log10(n), tr the average true range of length 1, n default 14; NaN for the
 // first n - 1 evaluations; no test for a zero range or n = 1.
-struct Incr_fn_choppiness_index_d4614b {
+struct Incr_fn_choppiness_index_d4614b : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all, .close = 2}> {
     static constexpr const char* name = "Incr_fn_choppiness_index_d4614b";
     static constexpr const char* params = "_6772_length=None";
-    explicit Incr_fn_choppiness_index_d4614b(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, rt::IntParam length);
 
     SmaState true_range_sum;
@@ -147,18 +139,16 @@ struct Incr_fn_choppiness_index_d4614b {
     ExtremumState highest_high;
     ExtremumState lowest_low;
     rt::FloatSeries true_range;
-    rt::ScriptCtx<rt::BarReads{.high = rt::all, .low = rt::all, .close = 2}> sc;
-    CtxCell ctx;
 };
 
 // relative_volatility_index: 100 × (up / (up + down)), up and down the emas
 // over n of stdev(src, n) on rising (or unknown) and on other evaluations, n
 // default 14; the deviation's warm-up value 15 enters both seeds, so the first
 // value comes on evaluation n.
-struct Incr_fn_relative_volatility_index_b22a18 {
+struct Incr_fn_relative_volatility_index_b22a18 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_relative_volatility_index_b22a18";
     static constexpr const char* params = "_6813_src=..., _6814_length=None";
-    explicit Incr_fn_relative_volatility_index_b22a18(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     SmaState deviation_mean;
@@ -167,8 +157,6 @@ struct Incr_fn_relative_volatility_index_b22a18 {
     rt::FloatSeries up;
     rt::FloatSeries down;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 }  // namespace vuzad::ind

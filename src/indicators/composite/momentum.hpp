@@ -20,10 +20,10 @@ namespace vuzad::ind {
 // ln(close), n default 18; first value on evaluation 3n − 1 (the 53rd); a
 // close of 0 gives −infinity into the averages, a negative close NaN. The src
 // input is accepted and never read.
-struct Incr_fn_trix_afe93d {
+struct Incr_fn_trix_afe93d : rt::Script<rt::BarReads{.close = 1}> {
     static constexpr const char* name = "Incr_fn_trix_afe93d";
     static constexpr const char* params = "_6908_src=..., _6909_length=None";
-    explicit Incr_fn_trix_afe93d(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     EmaState third_average;
@@ -34,18 +34,16 @@ struct Incr_fn_trix_afe93d {
     rt::FloatSeries e1;
     rt::FloatSeries log_close;
     rt::FloatSeries src;
-    rt::ScriptCtx<rt::BarReads{.close = 1}> sc;
-    CtxCell ctx;
 };
 
 // true strength index = 100 × (ema(ema(src, l), s) / ema(ema(|Δsrc|, l), s)),
 // long 25 and short 13 by default: the numerator smooths the level of src,
 // not its change, so the result is not bounded by ±100. First value on
 // evaluation l + s (the 38th); a flat src gives +infinity (no zero test).
-struct Incr_fn_true_strength_index_ea81e3 {
+struct Incr_fn_true_strength_index_ea81e3 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_true_strength_index_ea81e3";
     static constexpr const char* params = "_6911_src=..., _6912_long_length=None, _6913_short_length=None";
-    explicit Incr_fn_true_strength_index_ea81e3(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam long_length, rt::IntParam short_length);
 
     EmaState numerator_short;
@@ -57,21 +55,19 @@ struct Incr_fn_true_strength_index_ea81e3 {
     rt::FloatSeries denominator_long_average;
     rt::FloatSeries absolute_change;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // know sure thing: k = ((A1 + (A2 + A2)) + 3 A3) + 4 A4 with A_i = sma(roc(src,
 // r_i), m_i) (r 10, 15, 20, 30; m 10, 10, 10, 15), and the signal sma(k, g),
 // g 9; the pair (k, signal). With the defaults k comes on evaluation 45 and
 // the signal on 53; each average warms up on the valid rates it has seen.
-struct Incr_fn_know_sure_thing_a5585c {
+struct Incr_fn_know_sure_thing_a5585c : rt::Script<> {
     static constexpr const char* name = "Incr_fn_know_sure_thing_a5585c";
     static constexpr const char* params =
         "_6888_src=..., _6889_roc_length1=None, _6890_roc_length2=None, _6891_roc_length3=None, "
         "_6892_roc_length4=None, _6893_sma_length1=None, _6894_sma_length2=None, _6895_sma_length3=None, "
         "_6896_sma_length4=None, _6897_sig_length=None";
-    explicit Incr_fn_know_sure_thing_a5585c(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam roc_length1,
                                     rt::IntParam roc_length2, rt::IntParam roc_length3, rt::IntParam roc_length4,
                                     rt::IntParam sma_length1, rt::IntParam sma_length2, rt::IntParam sma_length3,
@@ -82,25 +78,21 @@ struct Incr_fn_know_sure_thing_a5585c {
     std::array<rt::FloatSeries, 4> roc;
     rt::FloatSeries kst;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 // coppock curve = wma(roc(src, long) + roc(src, short), w), w 10, long 14,
 // short 11 by default; first value on evaluation max(long, short) + w (the
 // 24th); NaN while one of the last w sums is NaN, and for w ≤ 0.
-struct Incr_fn_coppock_curve_b994ba {
+struct Incr_fn_coppock_curve_b994ba : rt::Script<> {
     static constexpr const char* name = "Incr_fn_coppock_curve_b994ba";
     static constexpr const char* params =
         "_6788_src=..., _6789_wma_length=None, _6790_long_roc_length=None, _6791_short_roc_length=None";
-    explicit Incr_fn_coppock_curve_b994ba(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam wma_length, rt::IntParam long_roc_length,
                 rt::IntParam short_roc_length);
 
     rt::FloatSeries roc_sum;
     rt::FloatSeries src;
-    rt::ScriptCtx<> sc;
-    CtxCell ctx;
 };
 
 }  // namespace vuzad::ind

@@ -19,40 +19,36 @@ namespace vuzad::ind {
 
 // elder_force_index: ema((close - close[1]) × volume, n), n default 13; the
 // first change is NaN, so the first value comes on evaluation n + 1.
-struct Incr_fn_elder_force_index_119abf {
+struct Incr_fn_elder_force_index_119abf : rt::Script<rt::BarReads{.close = 2, .volume = 1}> {
     static constexpr const char* name = "Incr_fn_elder_force_index_119abf";
     static constexpr const char* params = "_6942_length=None";
-    explicit Incr_fn_elder_force_index_119abf(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, rt::IntParam length);
 
     EmaState average;
     rt::FloatSeries force;
-    rt::ScriptCtx<rt::BarReads{.close = 2, .volume = 1}> sc;
-    CtxCell ctx;
 };
 
 // ease_of_movement: sma(((divisor × (hl2 - hl2[1])) × (high - low)) / volume,
 // n), n default 14, divisor default 10000; first value on evaluation n + 1; a
 // zero volume gives an infinite movement.
-struct Incr_fn_ease_of_movement_edefae {
+struct Incr_fn_ease_of_movement_edefae : rt::Script<rt::BarReads{.high = 1, .low = 1, .volume = 1, .hl2 = 2}> {
     static constexpr const char* name = "Incr_fn_ease_of_movement_edefae";
     static constexpr const char* params = "_6939_length=None, _6940_divisor=None";
-    explicit Incr_fn_ease_of_movement_edefae(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, rt::IntParam length, rt::IntParam divisor);
 
     SmaState average;
     rt::FloatSeries movement;
-    rt::ScriptCtx<rt::BarReads{.high = 1, .low = 1, .volume = 1, .hl2 = 2}> sc;
-    CtxCell ctx;
 };
 
 // money_flow_index: 100 - 100 / (1 + U / D), U and D the sums over n of
 // volume × src on rising and on falling evaluations, n default 14; an
 // evaluation whose change is NaN adds to both; NaN until n valid flows.
-struct Incr_fn_money_flow_index_b3d0e8 {
+struct Incr_fn_money_flow_index_b3d0e8 : rt::Script<rt::BarReads{.volume = 1}> {
     static constexpr const char* name = "Incr_fn_money_flow_index_b3d0e8";
     static constexpr const char* params = "_6936_src=..., _6937_length=None";
-    explicit Incr_fn_money_flow_index_b3d0e8(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
     SmaState positive_sum;
@@ -60,64 +56,56 @@ struct Incr_fn_money_flow_index_b3d0e8 {
     rt::FloatSeries positive_flow;
     rt::FloatSeries negative_flow;
     rt::FloatSeries src;
-    rt::ScriptCtx<rt::BarReads{.volume = 1}> sc;
-    CtxCell ctx;
 };
 
 // chaikin_money_flow: sum(mfv, n) / sum(volume, n), mfv = ((((close + close)
 // - low) - high) / (high - low)) × volume, 0 for a bar whose high equals its
 // low, n default 20; NaN until n valid values in each sum.
-struct Incr_fn_chaikin_money_flow_a14709 {
+struct Incr_fn_chaikin_money_flow_a14709 : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = 1, .volume = rt::all}> {
     static constexpr const char* name = "Incr_fn_chaikin_money_flow_a14709";
     static constexpr const char* params = "_6756_length=None";
-    explicit Incr_fn_chaikin_money_flow_a14709(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, rt::IntParam length);
 
     SmaState money_flow_sum;
     SmaState volume_sum;
     rt::FloatSeries money_flow_volume;
-    rt::ScriptCtx<rt::BarReads{.high = 1, .low = 1, .close = 1, .volume = rt::all}> sc;
-    CtxCell ctx;
 };
 
 // volume_oscillator: 100 × ((ema(volume, s) - ema(volume, l)) / ema(volume, l)),
 // s default 5, l default 10, used in the order given; NaN until both are warm.
-struct Incr_fn_volume_oscillator_3a615c {
+struct Incr_fn_volume_oscillator_3a615c : rt::Script<rt::BarReads{.volume = rt::all}> {
     static constexpr const char* name = "Incr_fn_volume_oscillator_3a615c";
     static constexpr const char* params = "_6845_short_length=None, _6846_long_length=None";
-    explicit Incr_fn_volume_oscillator_3a615c(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, rt::IntParam short_length, rt::IntParam long_length);
 
     EmaState short_average;
     EmaState long_average;
-    rt::ScriptCtx<rt::BarReads{.volume = rt::all}> sc;
-    CtxCell ctx;
 };
 
 // advance_decline_ratio: U / D, the counts over n of bars closing at or above
 // their open and below it, U itself when D is 0, n default 9; a bar with a NaN
 // open or close counts as neither but is still a valid count of 0.
-struct Incr_fn_advance_decline_ratio_cf64fb {
+struct Incr_fn_advance_decline_ratio_cf64fb : rt::Script<rt::BarReads{.open = 1, .close = 1}> {
     static constexpr const char* name = "Incr_fn_advance_decline_ratio_cf64fb";
     static constexpr const char* params = "_6864_length=None";
-    explicit Incr_fn_advance_decline_ratio_cf64fb(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     double eval(const rt::BarRef& bar, rt::IntParam length);
 
     SmaState advance_count;
     SmaState decline_count;
     rt::FloatSeries advance;
     rt::FloatSeries decline;
-    rt::ScriptCtx<rt::BarReads{.open = 1, .close = 1}> sc;
-    CtxCell ctx;
 };
 
 // vortex_indicator: (sum(|high - low[1]|, n) / sum(tr, n), sum(|low - high[1]|,
 // n) / sum(tr, n)), tr the average true range of length 1, n default 14; the
 // first movements are NaN, so the first values come on evaluation n + 1.
-struct Incr_fn_vortex_indicator_570eaa {
+struct Incr_fn_vortex_indicator_570eaa : rt::Script<rt::BarReads{.high = 2, .low = 2, .close = 2}> {
     static constexpr const char* name = "Incr_fn_vortex_indicator_570eaa";
     static constexpr const char* params = "_6851_length=None";
-    explicit Incr_fn_vortex_indicator_570eaa(CtxCell cell) : sc(cell), ctx(std::move(cell)) {}
+    using Script::Script;
     std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam length);
 
     SmaState upward_sum;
@@ -127,8 +115,6 @@ struct Incr_fn_vortex_indicator_570eaa {
     rt::FloatSeries upward;
     rt::FloatSeries downward;
     rt::FloatSeries true_range;
-    rt::ScriptCtx<rt::BarReads{.high = 2, .low = 2, .close = 2}> sc;
-    CtxCell ctx;
 };
 
 }  // namespace vuzad::ind
