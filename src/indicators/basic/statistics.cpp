@@ -109,9 +109,7 @@ double one_way(double move) {
 
 }  // namespace
 
-double Incr_fn_rsi_d030be::step(EmaState& up_smoothing, EmaState& down_smoothing, rt::FloatSeries& up,
-                                rt::FloatSeries& down, const rt::FloatSeries& x, rt::IntParam length) {
-    const rt::OptInt n = length.resolve(default_length);
+double RsiRecord::step(const rt::FloatSeries& x, rt::OptInt n) {
     up.carry_forward();
     down.carry_forward();
     up.set(one_way(x.get(0) - x.get(1)));
@@ -124,7 +122,7 @@ double Incr_fn_rsi_d030be::step(EmaState& up_smoothing, EmaState& down_smoothing
 double Incr_fn_rsi_d030be::eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
     src.push(src_value);
     sc.advance_bar(bar);
-    return step(up_smoothing, down_smoothing, up, down, src, length);
+    return rsi.step(src, length.resolve(default_length));
 }
 
 // ---- cci ----

@@ -16,9 +16,9 @@
 //   double AtrRecord::step(rt::OptInt length, const rt::ScriptCtx<R>& sc)
 //       the same over the bars of `sc`, for a composite that embeds the
 //       smoothing and its true-range series as one record.
-//   double Incr_fn_rsi_d030be::step(EmaState& up_smoothing, EmaState& down_smoothing, rt::FloatSeries& up,
-//                                   rt::FloatSeries& down, const rt::FloatSeries& x, rt::IntParam length)
-//       appends this evaluation's moves to `up` and `down`; length not given means 14.
+//   double RsiRecord::step(const rt::FloatSeries& x, rt::OptInt length)
+//       appends this evaluation's moves to the record's `up` and `down`; an
+//       na length gives NaN.
 //   double strength_index(double up, double down)
 //       100 − 100 / (1 + up / down), the index of the rsi.
 // and, for this family only:
@@ -112,6 +112,18 @@ struct AtrRecord {
 // zero test: a zero down measure gives 100, two zeros NaN.
 inline double strength_index(double up, double down) { return 100.0 - 100.0 / (1.0 + up / down); }
 
+// One call site of the rsi: its two smoothings and the move series they
+// read.
+struct RsiRecord {
+    EmaState up_smoothing;
+    EmaState down_smoothing;
+    rt::FloatSeries up;
+    rt::FloatSeries down;
+
+    // The rsi of x over `length` (a resolved length, or na).
+    double step(const rt::FloatSeries& x, rt::OptInt length);
+};
+
 // rsi(src, n), n default 14: 100 − 100 / (1 + rma(up moves) / rma(down moves));
 // first value on evaluation n + 1; no zero test (all-up windows give 100,
 // flat ones NaN).
@@ -119,14 +131,9 @@ struct Incr_fn_rsi_d030be : rt::Script<> {
     static constexpr const char* name = "Incr_fn_rsi_d030be";
     static constexpr const char* params = "_6707_src=..., _6708_length=None";
     using Script::Script;
-    static double step(EmaState& up_smoothing, EmaState& down_smoothing, rt::FloatSeries& up, rt::FloatSeries& down,
-                       const rt::FloatSeries& x, rt::IntParam length);
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
 
-    EmaState up_smoothing;
-    EmaState down_smoothing;
-    rt::FloatSeries up;
-    rt::FloatSeries down;
+    RsiRecord rsi;
     rt::FloatSeries src;
 };
 

@@ -20,21 +20,6 @@
 
 namespace vuzad::ind {
 
-// One call site of the RSI step: its two smoothings and the move series they
-// read.
-struct RsiRecord {
-    EmaState up_smoothing;
-    EmaState down_smoothing;
-    rt::FloatSeries up;
-    rt::FloatSeries down;
-
-    // The RSI of x over `length` (a resolved length, or na).
-    double step(const rt::FloatSeries& x, rt::OptInt length) {
-        const rt::IntParam n = length ? rt::IntParam{rt::ParamState::Value, *length} : rt::IntParam{rt::ParamState::Na};
-        return Incr_fn_rsi_d030be::step(up_smoothing, down_smoothing, up, down, x, n);
-    }
-};
-
 // williams %R = (100 × (src − hh)) / (hh − ll), hh and ll the highest high and
 // lowest low over n, n default 14; first value on evaluation n (the scans
 // count calls).
