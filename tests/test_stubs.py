@@ -9,8 +9,11 @@ they state, and the defaults and warm-ups they document.
 import ast
 import datetime as dt
 import math
+import os
 import pathlib
 import random
+import shutil
+import subprocess
 import sys
 
 import pytest
@@ -64,8 +67,9 @@ def stub_members(cls_node):
 
 
 def runtime_members(cls):
-    """Name -> kind for the members of a runtime class, in the same terms; a
-    class with a constructor signature has `__init__`."""
+    """Name -> kind for the members of a runtime class, in the same terms; the
+    constructor `__new__` counts only where the class shows its signature (the
+    others refuse every call)."""
     out = {}
     for name, value in cls.__dict__.items():
         if name in ("__doc__", "__module__", "__new__") or name in ORDERING:
@@ -80,7 +84,7 @@ def runtime_members(cls):
         else:
             out[name] = "attribute"
     if cls.__text_signature__ is not None:
-        out["__init__"] = "method"
+        out["__new__"] = "method"
     return out
 
 
@@ -115,6 +119,10 @@ def test_generated_stub_and_reference_are_current():
 
 @pytest.mark.parametrize("module", list(STUBS), ids=lambda m: m.__name__)
 def test_stub_names_are_the_module_names(module):
+    tree = ast.parse(STUBS[module].read_text(encoding="utf-8"))
+    (stub_all,) = [ast.literal_eval(node.value) for node in tree.body
+                   if isinstance(node, ast.Assign) and ast.unparse(node.targets[0]) == "__all__"]
+    assert stub_all == module.__all__
     assert set(stub_tree(module)) == set(module.__all__)
 
 
@@ -124,7 +132,7 @@ def test_stub_class_members_match_the_runtime(module, cls):
     assert {n: k for n, (k, _) in members.items()} == runtime_members(cls)
     # Every signature the runtime shows is the stub's parameter list.
     for name, (kind, fn) in members.items():
-        if name == "__init__":
+        if name == "__new__":
             assert stub_params(fn) == text_params(cls.__text_signature__)
         elif kind in ("static", "method") and not name.startswith("__"):
             runtime = getattr(cls, name)
@@ -279,3 +287,17 @@ def test_stated_defaults_are_the_defaults(row, keyword, param, walk):
     given = cls(vz.Ctx(walk)).collect(**inputs, **{keyword: param.default})
     assert len(omitted) == len(given) == len(walk)
     assert all(same(a, b) for a, b in zip(omitted, given))
+
+
+def test_mypy_stubtest_finds_no_difference(tmp_path):
+    """mypy's own comparison of stubs and runtime objects, with the
+    repository's stubs first on its path."""
+    pytest.importorskip("mypy")
+    shutil.copy(STUBS[vz], tmp_path / "vuzad_core.pyi")
+    shutil.copy(STUBS[_lib], tmp_path / "_lib.pyi")
+    # pandas, which the stub names as the result of `to_pandas`, ships no types
+    (tmp_path / "mypy.ini").write_text("[mypy]\ndisable_error_code = import-untyped\n")
+    done = subprocess.run(
+        [sys.executable, "-m", "mypy.stubtest", "--mypy-config-file", str(tmp_path / "mypy.ini"), "vuzad_core", "_lib"],
+        capture_output=True, text=True, timeout=300, cwd=tmp_path, env={**os.environ, "MYPYPATH": str(tmp_path)})
+    assert done.returncode == 0, done.stdout + done.stderr

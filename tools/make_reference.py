@@ -207,7 +207,7 @@ def class_stub(row, params):
         doc += [f"    {keyword}: {show_default(param)}" for keyword, param in params]
     lines = ["@final", f"class {row.cls}:"]
     lines += docstring(doc, 4)
-    lines += indent(["def __init__(self, ctx: Ctx) -> None:"], 4)
+    lines += indent([f"def __new__(cls, ctx: Ctx) -> {row.cls}:"], 4)
     lines += docstring(["Builds the indicator on the cursor of `ctx`, shared with every object on it."], 8)
     lines += indent(method_stub(row, params, "next"), 4)
     lines += indent(method_stub(row, params, "collect"), 4)
@@ -228,6 +228,11 @@ def render_stub():
         "from typing import Any, Sequence, final",
         "",
         "from vuzad_core import Ctx",
+        "",
+        "__all__ = [",
+        '    "get_core_version",',
+        *[f'    "{row.cls}",' for row in INDICATORS],
+        "]",
         "",
         "def get_core_version() -> str:",
         '    """The library version, the same text as `vuzad_core._get_core_version()`."""',

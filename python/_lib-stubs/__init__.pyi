@@ -11,6 +11,73 @@ from typing import Any, Sequence, final
 
 from vuzad_core import Ctx
 
+__all__ = [
+    "get_core_version",
+    "Incr_fn_accdist_00d72e",
+    "Incr_fn_cum_2800fd",
+    "Incr_fn_change_8829cf",
+    "Incr_fn_barssince_738b6b",
+    "Incr_fn_roc_35ada7",
+    "Incr_fn_crossover_82ca90",
+    "Incr_fn_crossunder_5c6bf2",
+    "Incr_fn_cross_2e18b2",
+    "Incr_fn_highestbars_054f68",
+    "Incr_fn_lowestbars_52a2e9",
+    "Incr_fn_highest_7a8c77",
+    "Incr_fn_lowest_fb69c1",
+    "Incr_fn_swma_21760e",
+    "Incr_fn_sma_37499f",
+    "Incr_fn_ema_c28ced",
+    "Incr_fn_rma_453938",
+    "Incr_fn_wma_49031a",
+    "Incr_fn_lwma_84b5a6",
+    "Incr_fn_hma_1e7088",
+    "Incr_fn_vwma_5a1292",
+    "Incr_fn_dev_ab5111",
+    "Incr_fn_tr_658b6c",
+    "Incr_fn_atr_ffd7a8",
+    "Incr_fn_rsi_d030be",
+    "Incr_fn_cci_9e5fac",
+    "Incr_fn_stdev_f596bf",
+    "Incr_fn_aroon_7db472",
+    "Incr_fn_supertrend_d581dc",
+    "Incr_fn_awesome_oscillator_d8677b",
+    "Incr_fn_balance_of_power_937a36",
+    "Incr_fn_bollinger_bands_pct_b_6fc98c",
+    "Incr_fn_bollinger_bands_width_8baf21",
+    "Incr_fn_bollinger_bands_32acba",
+    "Incr_fn_chaikin_money_flow_a14709",
+    "Incr_fn_chande_kroll_stop_5bcc8e",
+    "Incr_fn_choppiness_index_d4614b",
+    "Incr_fn_connors_rsi_91e451",
+    "Incr_fn_coppock_curve_b994ba",
+    "Incr_fn_donchian_channel_9d2e10",
+    "Incr_fn_macd_4ec95a",
+    "Incr_fn_price_oscillator_ee457b",
+    "Incr_fn_relative_vigor_index_6c9f08",
+    "Incr_fn_relative_volatility_index_b22a18",
+    "Incr_fn_stochastic_rsi_1581f9",
+    "Incr_fn_ultimate_oscillator_78eef6",
+    "Incr_fn_volume_oscillator_3a615c",
+    "Incr_fn_vortex_indicator_570eaa",
+    "Incr_fn_williams_pct_r_73e9b8",
+    "Incr_fn_advance_decline_ratio_cf64fb",
+    "Incr_fn_detrended_price_oscillator_9df5db",
+    "Incr_fn_bull_bear_power_fff87b",
+    "Incr_fn_absolute_price_oscillator_63159c",
+    "Incr_fn_know_sure_thing_a5585c",
+    "Incr_fn_momentum_4672da",
+    "Incr_fn_trix_afe93d",
+    "Incr_fn_true_strength_index_ea81e3",
+    "Incr_fn_dema_14e0a8",
+    "Incr_fn_fwma_4b0527",
+    "Incr_fn_money_flow_index_b3d0e8",
+    "Incr_fn_ease_of_movement_edefae",
+    "Incr_fn_elder_force_index_119abf",
+    "Incr_fn_tema_ffd21b",
+    "Incr_fn_main_975405",
+]
+
 def get_core_version() -> str:
     """The library version, the same text as `vuzad_core._get_core_version()`."""
 
@@ -25,7 +92,7 @@ class Incr_fn_accdist_00d72e:
     na: a bar with a missing price or volume, or with high = low = close, adds 0; high =
     low with another close adds an infinity, which stays in the total.
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_accdist_00d72e:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self) -> float:
@@ -59,7 +126,7 @@ class Incr_fn_cum_2800fd:
     Parameters, by position or keyword (defaults):
         _6647_src: omitted: NaN
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_cum_2800fd:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6647_src: float = ...) -> float:
@@ -101,7 +168,7 @@ class Incr_fn_change_8829cf:
     Parameters, by position or keyword (defaults):
         _6649_src: omitted: NaN
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_change_8829cf:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6649_src: float = ...) -> float:
@@ -146,7 +213,7 @@ class Incr_fn_barssince_738b6b:
     Parameters, by position or keyword (defaults):
         _6651_condition: omitted: na
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_barssince_738b6b:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6651_condition: bool | None = None) -> int | None:
@@ -189,7 +256,7 @@ class Incr_fn_roc_35ada7:
         _6653_src: omitted: NaN
         _6654_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_roc_35ada7:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6653_src: float = ..., _6654_length: int | None = None) -> float:
@@ -240,7 +307,7 @@ class Incr_fn_crossover_82ca90:
         _6656_source1: omitted: NaN
         _6657_source2: omitted: NaN
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_crossover_82ca90:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -297,7 +364,7 @@ class Incr_fn_crossunder_5c6bf2:
         _6659_source1: omitted: NaN
         _6660_source2: omitted: NaN
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_crossunder_5c6bf2:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -354,7 +421,7 @@ class Incr_fn_cross_2e18b2:
         _6662_source1: omitted: NaN
         _6663_source2: omitted: NaN
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_cross_2e18b2:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -411,7 +478,7 @@ class Incr_fn_highestbars_054f68:
         _6665_src: omitted: NaN
         _6666_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_highestbars_054f68:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -466,7 +533,7 @@ class Incr_fn_lowestbars_52a2e9:
         _6668_src: omitted: NaN
         _6669_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_lowestbars_52a2e9:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -519,7 +586,7 @@ class Incr_fn_highest_7a8c77:
         _6671_src: omitted: NaN
         _6672_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_highest_7a8c77:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6671_src: float = ..., _6672_length: int | None = None) -> float:
@@ -568,7 +635,7 @@ class Incr_fn_lowest_fb69c1:
         _6674_src: omitted: NaN
         _6675_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_lowest_fb69c1:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6674_src: float = ..., _6675_length: int | None = None) -> float:
@@ -616,7 +683,7 @@ class Incr_fn_swma_21760e:
     Parameters, by position or keyword (defaults):
         _6677_src: omitted: NaN
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_swma_21760e:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6677_src: float = ...) -> float:
@@ -661,7 +728,7 @@ class Incr_fn_sma_37499f:
         _6679_src: omitted: NaN
         _6680_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_sma_37499f:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6679_src: float = ..., _6680_length: int | None = None) -> float:
@@ -712,7 +779,7 @@ class Incr_fn_ema_c28ced:
         _6682_src: omitted: NaN
         _6683_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_ema_c28ced:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6682_src: float = ..., _6683_length: int | None = None) -> float:
@@ -763,7 +830,7 @@ class Incr_fn_rma_453938:
         _6685_src: omitted: NaN
         _6686_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_rma_453938:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6685_src: float = ..., _6686_length: int | None = None) -> float:
@@ -814,7 +881,7 @@ class Incr_fn_wma_49031a:
         _6688_src: omitted: NaN
         _6689_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_wma_49031a:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6688_src: float = ..., _6689_length: int | None = None) -> float:
@@ -864,7 +931,7 @@ class Incr_fn_lwma_84b5a6:
         _6691_src: omitted: NaN
         _6692_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_lwma_84b5a6:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6691_src: float = ..., _6692_length: int | None = None) -> float:
@@ -915,7 +982,7 @@ class Incr_fn_hma_1e7088:
         _6694_src: omitted: NaN
         _6695_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_hma_1e7088:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6694_src: float = ..., _6695_length: int | None = None) -> float:
@@ -966,7 +1033,7 @@ class Incr_fn_vwma_5a1292:
         _6697_src: omitted: NaN
         _6698_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_vwma_5a1292:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6697_src: float = ..., _6698_length: int | None = None) -> float:
@@ -1017,7 +1084,7 @@ class Incr_fn_dev_ab5111:
         _6700_src: omitted: NaN
         _6701_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_dev_ab5111:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6700_src: float = ..., _6701_length: int | None = None) -> float:
@@ -1066,7 +1133,7 @@ class Incr_fn_tr_658b6c:
     Parameters, by position or keyword (defaults):
         _6703_handle_na: True
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_tr_658b6c:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6703_handle_na: bool | None = None) -> float:
@@ -1110,7 +1177,7 @@ class Incr_fn_atr_ffd7a8:
     Parameters, by position or keyword (defaults):
         _6705_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_atr_ffd7a8:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6705_length: int | None = None) -> float:
@@ -1151,7 +1218,7 @@ class Incr_fn_rsi_d030be:
         _6707_src: omitted: NaN
         _6708_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_rsi_d030be:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6707_src: float = ..., _6708_length: int | None = None) -> float:
@@ -1201,7 +1268,7 @@ class Incr_fn_cci_9e5fac:
         _6710_src: omitted: NaN
         _6711_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_cci_9e5fac:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6710_src: float = ..., _6711_length: int | None = None) -> float:
@@ -1254,7 +1321,7 @@ class Incr_fn_stdev_f596bf:
         _6714_length: 14
         _6715_biased: True
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_stdev_f596bf:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -1316,7 +1383,7 @@ class Incr_fn_aroon_7db472:
     Parameters, by position or keyword (defaults):
         _6717_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_aroon_7db472:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6717_length: int | None = None) -> tuple[float, float]:
@@ -1364,7 +1431,7 @@ class Incr_fn_supertrend_d581dc:
         _6720_factor: omitted: NaN
         _6721_atr_period: no default: omitted or None is na
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_supertrend_d581dc:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -1428,7 +1495,7 @@ class Incr_fn_awesome_oscillator_d8677b:
         _6724_slow_length: 5
         _6725_fast_length: 34
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_awesome_oscillator_d8677b:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -1484,7 +1551,7 @@ class Incr_fn_balance_of_power_937a36:
     Warm-up: a value from the first bar.
     na: high = low gives an infinity, or NaN when close = open too.
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_balance_of_power_937a36:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self) -> float:
@@ -1520,7 +1587,7 @@ class Incr_fn_bollinger_bands_pct_b_6fc98c:
         _6731_length: 20
         _6732_mult: 2.0
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_bollinger_bands_pct_b_6fc98c:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -1581,7 +1648,7 @@ class Incr_fn_bollinger_bands_width_8baf21:
         _6740_length: 20
         _6741_mult: 2.0
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_bollinger_bands_width_8baf21:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -1645,7 +1712,7 @@ class Incr_fn_bollinger_bands_32acba:
         _6749_length: 20
         _6750_mult: 2.0
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_bollinger_bands_32acba:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -1706,7 +1773,7 @@ class Incr_fn_chaikin_money_flow_a14709:
     Parameters, by position or keyword (defaults):
         _6756_length: 20
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_chaikin_money_flow_a14709:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6756_length: int | None = None) -> float:
@@ -1752,7 +1819,7 @@ class Incr_fn_chande_kroll_stop_5bcc8e:
         _6762_atr_coeff: 1.0
         _6763_stop_length: 9
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_chande_kroll_stop_5bcc8e:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -1809,7 +1876,7 @@ class Incr_fn_choppiness_index_d4614b:
     Parameters, by position or keyword (defaults):
         _6772_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_choppiness_index_d4614b:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6772_length: int | None = None) -> float:
@@ -1855,7 +1922,7 @@ class Incr_fn_connors_rsi_91e451:
         _6781_up_down_length: 2
         _6782_roc_length: 100
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_connors_rsi_91e451:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -1919,7 +1986,7 @@ class Incr_fn_coppock_curve_b994ba:
         _6790_long_roc_length: 14
         _6791_short_roc_length: 11
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_coppock_curve_b994ba:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -1987,7 +2054,7 @@ class Incr_fn_donchian_channel_9d2e10:
         _6793_src: omitted: NaN
         _6794_length: 20
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_donchian_channel_9d2e10:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -2042,7 +2109,7 @@ class Incr_fn_macd_4ec95a:
         _6800_short_length: 12
         _6801_long_length: 26
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_macd_4ec95a:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -2101,7 +2168,7 @@ class Incr_fn_price_oscillator_ee457b:
         _6805_short_length: 12
         _6806_long_length: 26
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_price_oscillator_ee457b:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -2158,7 +2225,7 @@ class Incr_fn_relative_vigor_index_6c9f08:
     Parameters, by position or keyword (defaults):
         _6811_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_relative_vigor_index_6c9f08:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6811_length: int | None = None) -> float:
@@ -2200,7 +2267,7 @@ class Incr_fn_relative_volatility_index_b22a18:
         _6813_src: omitted: NaN
         _6814_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_relative_volatility_index_b22a18:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6813_src: float = ..., _6814_length: int | None = None) -> float:
@@ -2258,7 +2325,7 @@ class Incr_fn_stochastic_rsi_1581f9:
         _6823_k: 3
         _6824_d: 3
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_stochastic_rsi_1581f9:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -2327,7 +2394,7 @@ class Incr_fn_ultimate_oscillator_78eef6:
         _6834_medium_length: 14
         _6835_slow_length: 28
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_ultimate_oscillator_78eef6:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -2383,7 +2450,7 @@ class Incr_fn_volume_oscillator_3a615c:
         _6845_short_length: 5
         _6846_long_length: 10
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_volume_oscillator_3a615c:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -2436,7 +2503,7 @@ class Incr_fn_vortex_indicator_570eaa:
     Parameters, by position or keyword (defaults):
         _6851_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_vortex_indicator_570eaa:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6851_length: int | None = None) -> tuple[float, float]:
@@ -2478,7 +2545,7 @@ class Incr_fn_williams_pct_r_73e9b8:
         _6858_src: omitted: NaN
         _6859_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_williams_pct_r_73e9b8:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6858_src: float = ..., _6859_length: int | None = None) -> float:
@@ -2529,7 +2596,7 @@ class Incr_fn_advance_decline_ratio_cf64fb:
     Parameters, by position or keyword (defaults):
         _6864_length: 9
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_advance_decline_ratio_cf64fb:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6864_length: int | None = None) -> float:
@@ -2572,7 +2639,7 @@ class Incr_fn_detrended_price_oscillator_9df5db:
         _6870_length: 21
         _6871_centered: False
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_detrended_price_oscillator_9df5db:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -2625,7 +2692,7 @@ class Incr_fn_bull_bear_power_fff87b:
     Parameters, by position or keyword (defaults):
         _6876_length: 13
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_bull_bear_power_fff87b:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6876_length: int | None = None) -> float:
@@ -2668,7 +2735,7 @@ class Incr_fn_absolute_price_oscillator_63159c:
         _6883_fast_length: 12
         _6884_slow_length: 26
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_absolute_price_oscillator_63159c:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -2737,7 +2804,7 @@ class Incr_fn_know_sure_thing_a5585c:
         _6896_sma_length4: 15
         _6897_sig_length: 9
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_know_sure_thing_a5585c:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -2823,7 +2890,7 @@ class Incr_fn_momentum_4672da:
         _6905_src: omitted: NaN
         _6906_length: 10
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_momentum_4672da:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6905_src: float = ..., _6906_length: int | None = None) -> float:
@@ -2873,7 +2940,7 @@ class Incr_fn_trix_afe93d:
         _6908_src: omitted: NaN
         _6909_length: 18
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_trix_afe93d:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6908_src: float = ..., _6909_length: int | None = None) -> float:
@@ -2927,7 +2994,7 @@ class Incr_fn_true_strength_index_ea81e3:
         _6912_long_length: 25
         _6913_short_length: 13
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_true_strength_index_ea81e3:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -2985,7 +3052,7 @@ class Incr_fn_dema_14e0a8:
         _6919_src: omitted: NaN
         _6920_length: 9
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_dema_14e0a8:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6919_src: float = ..., _6920_length: int | None = None) -> float:
@@ -3036,7 +3103,7 @@ class Incr_fn_fwma_4b0527:
         _6929_src: omitted: NaN
         _6930_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_fwma_4b0527:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6929_src: float = ..., _6930_length: int | None = None) -> float:
@@ -3087,7 +3154,7 @@ class Incr_fn_money_flow_index_b3d0e8:
         _6936_src: omitted: NaN
         _6937_length: 14
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_money_flow_index_b3d0e8:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6936_src: float = ..., _6937_length: int | None = None) -> float:
@@ -3137,7 +3204,7 @@ class Incr_fn_ease_of_movement_edefae:
         _6939_length: 14
         _6940_divisor: 10000
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_ease_of_movement_edefae:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(
@@ -3187,7 +3254,7 @@ class Incr_fn_elder_force_index_119abf:
     Parameters, by position or keyword (defaults):
         _6942_length: 13
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_elder_force_index_119abf:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6942_length: int | None = None) -> float:
@@ -3228,7 +3295,7 @@ class Incr_fn_tema_ffd21b:
         _6944_src: omitted: NaN
         _6945_length: 9
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_tema_ffd21b:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self, _6944_src: float = ..., _6945_length: int | None = None) -> float:
@@ -3275,7 +3342,7 @@ class Incr_fn_main_975405:
     Warm-up: none.
     na: none.
     """
-    def __init__(self, ctx: Ctx) -> None:
+    def __new__(cls, ctx: Ctx) -> Incr_fn_main_975405:
         """Builds the indicator on the cursor of `ctx`, shared with every object on it.
         """
     def next(self) -> None:

@@ -11,6 +11,44 @@ from typing import Any, ClassVar, Mapping, Sequence, final
 
 import pandas
 
+__all__ = [
+    "Timeframe",
+    "Sym",
+    "SymKind",
+    "Ohlcv",
+    "Ctx",
+    "Trade",
+    "TradeEvent",
+    "TradeDirection",
+    "Backtest",
+    "Signal",
+    "OhlcvBar",
+    "CtxSkip",
+    "_get_core_version",
+    "expectancy",
+    "expectancy_score",
+    "pnl",
+    "profit_factor",
+    "long_net_profit_ratio",
+    "win_rate",
+    "avg_trade",
+    "avg_winning_trade",
+    "avg_losing_trade",
+    "avg_win_loss_ratio",
+    "sharpe_ratio",
+    "sortino_ratio",
+    "omega_ratio",
+    "net_profit_pct",
+    "gross_profit_pct",
+    "gross_loss_pct",
+    "long_net_profit_pct",
+    "short_net_profit_pct",
+    "accuracy",
+    "precision",
+    "recall",
+    "f1",
+]
+
 @final
 class Timeframe:
     """The interval one bar covers: a count of years, months, weeks, days, hours,
@@ -137,7 +175,7 @@ class Sym:
     given, and `Ctx.sym` returns another copy.
     """
 
-    def __init__(self) -> None:
+    def __new__(cls) -> Sym:
         """The default instrument: no texts, kind unknown, NaN numbers."""
     def to_dict(self) -> dict[str, Any]:
         """The 13 fields in declaration order: "id", "ticker_id", "kind" (its
@@ -238,8 +276,8 @@ class OhlcvBar:
     volume (NaN when missing). Every field is settable; nothing relates the fields
     to each other (`Ohlcv.sanity_check` reports inconsistent bars)."""
 
-    def __init__(
-        self,
+    def __new__(
+        cls,
         open_time: datetime.datetime | None = None,
         close_time: datetime.datetime | None = None,
         open: float | None = None,
@@ -247,7 +285,7 @@ class OhlcvBar:
         low: float | None = None,
         close: float | None = None,
         volume: float | None = None,
-    ) -> None:
+    ) -> OhlcvBar:
         """Times must be timezone-aware with a zero UTC offset (naive ones raise
         TypeError, other offsets ValueError); a None or omitted number is NaN."""
     def merge(self, other: OhlcvBar) -> OhlcvBar:
@@ -310,7 +348,7 @@ class Ohlcv:
     Bars are kept in the order given; nothing sorts them implicitly.
     """
 
-    def __init__(self) -> None:
+    def __new__(cls) -> Ohlcv:
         """A new empty store with timeframe `Unknown`."""
     @staticmethod
     def from_bars(bars: Sequence[OhlcvBar]) -> Ohlcv:
@@ -447,7 +485,7 @@ class Ctx:
     `skip()` and the backtest drivers do. Bound to the thread that made it.
     """
 
-    def __init__(self, ohlcv: Ohlcv | None = None, sym: Sym | None = None) -> None:
+    def __new__(cls, ohlcv: Ohlcv | None = None, sym: Sym | None = None) -> Ctx:
         """A cursor over `ohlcv` (shared, not copied; a new empty store when
         None) with a copy of `sym` (the default `Sym` when None)."""
     def copy(self) -> Ctx:
@@ -601,13 +639,13 @@ class Backtest:
     is no reset. Bound to the thread that made it.
     """
 
-    def __init__(
-        self,
+    def __new__(
+        cls,
         ctx: Ctx,
         initial_capital: float = 1000.0,
         process_orders_on_close: bool = False,
         debug: bool = False,
-    ) -> None:
+    ) -> Backtest:
         """A backtest on the cursor of `ctx` (shared) and its instrument."""
     def on_bar_open(self) -> None:
         """The bar-open step of the bar under the cursor; does not move it."""
