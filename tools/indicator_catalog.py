@@ -57,7 +57,7 @@ FAMILIES = (
     "Series functions",
     "Window extremes",
     "Oscillators",
-    "Momentum",
+    "Smoothed momentum",
     "Range and RSI oscillators",
     "Bands, channels and stops",
     "Volume and breadth",
@@ -280,7 +280,7 @@ INDICATORS = (
         "(`biased`) or `length` - 1.",
         (src(), length(14), Param("biased", "bool", True, "True divides by length, False by length - 1")),
         FLOAT,
-        "no NaN warm-up: bars 1 to `length` - 1 give 15.0 (biased)",
+        "none as NaN: bars 1 to `length` - 1 give 15.0 (biased)",
         "each deviation of at most 1e-10 counts as 0; one above 1e-10 and at most 1e-4, and each NaN input in "
         "the window, counts as 15",
         1),
@@ -297,10 +297,10 @@ INDICATORS = (
         "Bands `src -/+ factor * atr(atr_period)` that only ratchet toward the price; the value is the lower band "
         "in an uptrend (direction -1) and the upper band in a downtrend (direction 1).",
         (src("the band centre, usually hl2"),
-         Param("factor", "value", None, "the ATR multiplier, one float for every bar; omitted is NaN"),
-         Param("atr_period", "int", None, "the ATR length; omitted or None is na, so the ATR is NaN throughout")),
+         Param("factor", "value", None, "the ATR multiplier (no default)"),
+         Param("atr_period", "int", None, "the ATR length (no default: without it the ATR is NaN throughout)")),
         (("value", "float"), ("direction", "int")),
-        "no NaN warm-up: the first bar gives (0.0, 1); the direction stays 1 while the previous ATR is NaN "
+        "none as NaN: the first bar gives (0.0, 1), and the direction stays 1 while the previous ATR is NaN "
         "(bars 1 to `atr_period`)",
         "give both `factor` and `atr_period`: without them the bands are NaN or 0.0; the direction is never None",
         None),
@@ -385,7 +385,7 @@ INDICATORS = (
         "NaN before bar index `roc_length`, for `roc_length` < 1 and when the current change is NaN",
         101),
     Indicator(
-        "Incr_fn_coppock_curve_b994ba", "Coppock curve", "Momentum",
+        "Incr_fn_coppock_curve_b994ba", "Coppock curve", "Smoothed momentum",
         "`wma(roc(src, long_roc_length) + roc(src, short_roc_length), wma_length)`.",
         (src(), Param("wma_length", "int", 10, "the length of the weighted average"),
          Param("long_roc_length", "int", 14, "bars back of the first rate of change"),
@@ -514,7 +514,7 @@ INDICATORS = (
         "NaN while either average is NaN",
         26),
     Indicator(
-        "Incr_fn_know_sure_thing_a5585c", "Know sure thing (KST)", "Momentum",
+        "Incr_fn_know_sure_thing_a5585c", "Know sure thing (KST)", "Smoothed momentum",
         "`kst = A1 + 2 A2 + 3 A3 + 4 A4` with `Ai = sma(roc(src, roc_lengthi), sma_lengthi)`, and "
         "`signal = sma(kst, sig_length)`.",
         (src(),
@@ -539,14 +539,14 @@ INDICATORS = (
         "NaN on every bar for a negative length",
         11),
     Indicator(
-        "Incr_fn_trix_afe93d", "TRIX", "Momentum",
+        "Incr_fn_trix_afe93d", "TRIX", "Smoothed momentum",
         "`10000 * (e3 - e3[1])`, e3 the EMA of `length` taken three times over ln(close).",
         (src("accepted and never read: TRIX always reads the close"), length(18)), FLOAT,
         "first value on bar 3 `length` - 1 (53 with the default)",
         "a close of 0 gives -infinity into the averages, a negative close NaN",
         53),
     Indicator(
-        "Incr_fn_true_strength_index_ea81e3", "True strength index", "Momentum",
+        "Incr_fn_true_strength_index_ea81e3", "True strength index", "Smoothed momentum",
         "`100 * ema(ema(src, long_length), short_length) / ema(ema(abs(change(src)), long_length), short_length)`: "
         "the numerator smooths the level of src, not its change, so the result is not bounded by +/-100.",
         (src(), Param("long_length", "int", 25, "the first smoothing"),

@@ -208,7 +208,7 @@ def class_stub(row, params):
     lines = ["@final", f"class {row.cls}:"]
     lines += docstring(doc, 4)
     lines += indent([f"def __new__(cls, ctx: Ctx) -> {row.cls}:"], 4)
-    lines += docstring(["Builds the indicator on the cursor of `ctx`, shared with every object on it."], 8)
+    lines += docstring(["Builds the indicator on the cursor of `ctx` (shared, not copied)."], 8)
     lines += indent(method_stub(row, params, "next"), 4)
     lines += indent(method_stub(row, params, "collect"), 4)
     return lines

@@ -93,8 +93,7 @@ class Incr_fn_accdist_00d72e:
     low with another close adds an infinity, which stays in the total.
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_accdist_00d72e:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -127,8 +126,7 @@ class Incr_fn_cum_2800fd:
         _6647_src: omitted: NaN
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_cum_2800fd:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6647_src: float = ...) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -169,8 +167,7 @@ class Incr_fn_change_8829cf:
         _6649_src: omitted: NaN
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_change_8829cf:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6649_src: float = ...) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -214,8 +211,7 @@ class Incr_fn_barssince_738b6b:
         _6651_condition: omitted: na
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_barssince_738b6b:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6651_condition: bool | None = None) -> int | None:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -257,8 +253,7 @@ class Incr_fn_roc_35ada7:
         _6654_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_roc_35ada7:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6653_src: float = ..., _6654_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -308,8 +303,7 @@ class Incr_fn_crossover_82ca90:
         _6657_source2: omitted: NaN
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_crossover_82ca90:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6656_source1: float = ...,
@@ -365,8 +359,7 @@ class Incr_fn_crossunder_5c6bf2:
         _6660_source2: omitted: NaN
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_crossunder_5c6bf2:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6659_source1: float = ...,
@@ -422,8 +415,7 @@ class Incr_fn_cross_2e18b2:
         _6663_source2: omitted: NaN
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_cross_2e18b2:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6662_source1: float = ...,
@@ -479,8 +471,7 @@ class Incr_fn_highestbars_054f68:
         _6666_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_highestbars_054f68:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6665_src: float = ...,
@@ -534,8 +525,7 @@ class Incr_fn_lowestbars_52a2e9:
         _6669_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_lowestbars_52a2e9:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6668_src: float = ...,
@@ -587,8 +577,7 @@ class Incr_fn_highest_7a8c77:
         _6672_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_highest_7a8c77:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6671_src: float = ..., _6672_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -636,8 +625,7 @@ class Incr_fn_lowest_fb69c1:
         _6675_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_lowest_fb69c1:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6674_src: float = ..., _6675_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -684,8 +672,7 @@ class Incr_fn_swma_21760e:
         _6677_src: omitted: NaN
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_swma_21760e:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6677_src: float = ...) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -729,8 +716,7 @@ class Incr_fn_sma_37499f:
         _6680_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_sma_37499f:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6679_src: float = ..., _6680_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -780,8 +766,7 @@ class Incr_fn_ema_c28ced:
         _6683_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_ema_c28ced:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6682_src: float = ..., _6683_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -831,8 +816,7 @@ class Incr_fn_rma_453938:
         _6686_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_rma_453938:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6685_src: float = ..., _6686_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -882,8 +866,7 @@ class Incr_fn_wma_49031a:
         _6689_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_wma_49031a:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6688_src: float = ..., _6689_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -932,8 +915,7 @@ class Incr_fn_lwma_84b5a6:
         _6692_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_lwma_84b5a6:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6691_src: float = ..., _6692_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -983,8 +965,7 @@ class Incr_fn_hma_1e7088:
         _6695_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_hma_1e7088:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6694_src: float = ..., _6695_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -1034,8 +1015,7 @@ class Incr_fn_vwma_5a1292:
         _6698_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_vwma_5a1292:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6697_src: float = ..., _6698_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -1085,8 +1065,7 @@ class Incr_fn_dev_ab5111:
         _6701_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_dev_ab5111:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6700_src: float = ..., _6701_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -1134,8 +1113,7 @@ class Incr_fn_tr_658b6c:
         _6703_handle_na: True
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_tr_658b6c:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6703_handle_na: bool | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -1178,8 +1156,7 @@ class Incr_fn_atr_ffd7a8:
         _6705_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_atr_ffd7a8:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6705_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -1219,8 +1196,7 @@ class Incr_fn_rsi_d030be:
         _6708_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_rsi_d030be:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6707_src: float = ..., _6708_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -1269,8 +1245,7 @@ class Incr_fn_cci_9e5fac:
         _6711_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_cci_9e5fac:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6710_src: float = ..., _6711_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -1312,7 +1287,7 @@ class Incr_fn_stdev_f596bf:
     The standard deviation of the last `length` values of `src` about their mean,
     divided by `length` (`biased`) or `length` - 1.
 
-    Warm-up: no NaN warm-up: bars 1 to `length` - 1 give 15.0 (biased).
+    Warm-up: none as NaN: bars 1 to `length` - 1 give 15.0 (biased).
     na: each deviation of at most 1e-10 counts as 0; one above 1e-10 and at most 1e-4,
     and each NaN input in the window, counts as 15.
 
@@ -1322,8 +1297,7 @@ class Incr_fn_stdev_f596bf:
         _6715_biased: True
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_stdev_f596bf:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6713_src: float = ...,
@@ -1384,8 +1358,7 @@ class Incr_fn_aroon_7db472:
         _6717_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_aroon_7db472:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6717_length: int | None = None) -> tuple[float, float]:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -1419,7 +1392,7 @@ class Incr_fn_supertrend_d581dc:
     value is the lower band in an uptrend (direction -1) and the upper band in a
     downtrend (direction 1).
 
-    Warm-up: no NaN warm-up: the first bar gives (0.0, 1); the direction stays 1 while
+    Warm-up: none as NaN: the first bar gives (0.0, 1), and the direction stays 1 while
     the previous ATR is NaN (bars 1 to `atr_period`).
     na: give both `factor` and `atr_period`: without them the bands are NaN or 0.0; the
     direction is never None.
@@ -1432,8 +1405,7 @@ class Incr_fn_supertrend_d581dc:
         _6721_atr_period: no default: omitted or None is na
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_supertrend_d581dc:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6719_src: float = ...,
@@ -1447,10 +1419,10 @@ class Incr_fn_supertrend_d581dc:
 
         Args:
             _6719_src: the band centre, usually hl2, for this bar, omitted: NaN.
-            _6720_factor: the ATR multiplier, one float for every bar; omitted is NaN;
-                one float for every bar; omitted: NaN.
-            _6721_atr_period: the ATR length; omitted or None is na, so the ATR is NaN
-                throughout; omitted or None: na.
+            _6720_factor: the ATR multiplier (no default); one float for every bar;
+                omitted: NaN.
+            _6721_atr_period: the ATR length (no default: without it the ATR is NaN
+                throughout); omitted or None: na.
 
         Returns:
             a tuple (value (float), direction (int)) from one evaluation.
@@ -1471,10 +1443,10 @@ class Incr_fn_supertrend_d581dc:
                 indices: bar i takes element i (NaN past its end), whatever the cursor's
                 position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
                 every bar.
-            _6720_factor: the ATR multiplier, one float for every bar; omitted is NaN;
-                one float for every bar; omitted: NaN.
-            _6721_atr_period: the ATR length; omitted or None is na, so the ATR is NaN
-                throughout; omitted or None: na.
+            _6720_factor: the ATR multiplier (no default); one float for every bar;
+                omitted: NaN.
+            _6721_atr_period: the ATR length (no default: without it the ATR is NaN
+                throughout); omitted or None: na.
 
         Returns:
             a list with one result per bar, each as `next` returns it.
@@ -1496,8 +1468,7 @@ class Incr_fn_awesome_oscillator_d8677b:
         _6725_fast_length: 34
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_awesome_oscillator_d8677b:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6723_src: float = ...,
@@ -1552,8 +1523,7 @@ class Incr_fn_balance_of_power_937a36:
     na: high = low gives an infinity, or NaN when close = open too.
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_balance_of_power_937a36:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -1588,8 +1558,7 @@ class Incr_fn_bollinger_bands_pct_b_6fc98c:
         _6732_mult: 2.0
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_bollinger_bands_pct_b_6fc98c:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6730_src: float = ...,
@@ -1649,8 +1618,7 @@ class Incr_fn_bollinger_bands_width_8baf21:
         _6741_mult: 2.0
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_bollinger_bands_width_8baf21:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6739_src: float = ...,
@@ -1713,8 +1681,7 @@ class Incr_fn_bollinger_bands_32acba:
         _6750_mult: 2.0
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_bollinger_bands_32acba:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6748_src: float = ...,
@@ -1774,8 +1741,7 @@ class Incr_fn_chaikin_money_flow_a14709:
         _6756_length: 20
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_chaikin_money_flow_a14709:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6756_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -1820,8 +1786,7 @@ class Incr_fn_chande_kroll_stop_5bcc8e:
         _6763_stop_length: 9
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_chande_kroll_stop_5bcc8e:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6761_atr_length: int | None = None,
@@ -1877,8 +1842,7 @@ class Incr_fn_choppiness_index_d4614b:
         _6772_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_choppiness_index_d4614b:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6772_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -1923,8 +1887,7 @@ class Incr_fn_connors_rsi_91e451:
         _6782_roc_length: 100
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_connors_rsi_91e451:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6779_src: float = ...,
@@ -1987,8 +1950,7 @@ class Incr_fn_coppock_curve_b994ba:
         _6791_short_roc_length: 11
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_coppock_curve_b994ba:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6788_src: float = ...,
@@ -2055,8 +2017,7 @@ class Incr_fn_donchian_channel_9d2e10:
         _6794_length: 20
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_donchian_channel_9d2e10:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6793_src: float = ...,
@@ -2110,8 +2071,7 @@ class Incr_fn_macd_4ec95a:
         _6801_long_length: 26
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_macd_4ec95a:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6799_src: float = ...,
@@ -2169,8 +2129,7 @@ class Incr_fn_price_oscillator_ee457b:
         _6806_long_length: 26
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_price_oscillator_ee457b:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6804_src: float = ...,
@@ -2226,8 +2185,7 @@ class Incr_fn_relative_vigor_index_6c9f08:
         _6811_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_relative_vigor_index_6c9f08:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6811_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -2268,8 +2226,7 @@ class Incr_fn_relative_volatility_index_b22a18:
         _6814_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_relative_volatility_index_b22a18:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6813_src: float = ..., _6814_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -2326,8 +2283,7 @@ class Incr_fn_stochastic_rsi_1581f9:
         _6824_d: 3
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_stochastic_rsi_1581f9:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6820_src: float = ...,
@@ -2395,8 +2351,7 @@ class Incr_fn_ultimate_oscillator_78eef6:
         _6835_slow_length: 28
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_ultimate_oscillator_78eef6:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6833_fast_length: int | None = None,
@@ -2451,8 +2406,7 @@ class Incr_fn_volume_oscillator_3a615c:
         _6846_long_length: 10
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_volume_oscillator_3a615c:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6845_short_length: int | None = None,
@@ -2504,8 +2458,7 @@ class Incr_fn_vortex_indicator_570eaa:
         _6851_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_vortex_indicator_570eaa:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6851_length: int | None = None) -> tuple[float, float]:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -2546,8 +2499,7 @@ class Incr_fn_williams_pct_r_73e9b8:
         _6859_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_williams_pct_r_73e9b8:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6858_src: float = ..., _6859_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -2597,8 +2549,7 @@ class Incr_fn_advance_decline_ratio_cf64fb:
         _6864_length: 9
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_advance_decline_ratio_cf64fb:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6864_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -2640,8 +2591,7 @@ class Incr_fn_detrended_price_oscillator_9df5db:
         _6871_centered: False
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_detrended_price_oscillator_9df5db:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6870_length: int | None = None,
@@ -2693,8 +2643,7 @@ class Incr_fn_bull_bear_power_fff87b:
         _6876_length: 13
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_bull_bear_power_fff87b:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6876_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -2736,8 +2685,7 @@ class Incr_fn_absolute_price_oscillator_63159c:
         _6884_slow_length: 26
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_absolute_price_oscillator_63159c:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6882_src: float = ...,
@@ -2805,8 +2753,7 @@ class Incr_fn_know_sure_thing_a5585c:
         _6897_sig_length: 9
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_know_sure_thing_a5585c:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6888_src: float = ...,
@@ -2891,8 +2838,7 @@ class Incr_fn_momentum_4672da:
         _6906_length: 10
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_momentum_4672da:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6905_src: float = ..., _6906_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -2941,8 +2887,7 @@ class Incr_fn_trix_afe93d:
         _6909_length: 18
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_trix_afe93d:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6908_src: float = ..., _6909_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -2995,8 +2940,7 @@ class Incr_fn_true_strength_index_ea81e3:
         _6913_short_length: 13
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_true_strength_index_ea81e3:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6911_src: float = ...,
@@ -3053,8 +2997,7 @@ class Incr_fn_dema_14e0a8:
         _6920_length: 9
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_dema_14e0a8:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6919_src: float = ..., _6920_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -3104,8 +3047,7 @@ class Incr_fn_fwma_4b0527:
         _6930_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_fwma_4b0527:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6929_src: float = ..., _6930_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -3155,8 +3097,7 @@ class Incr_fn_money_flow_index_b3d0e8:
         _6937_length: 14
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_money_flow_index_b3d0e8:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6936_src: float = ..., _6937_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -3205,8 +3146,7 @@ class Incr_fn_ease_of_movement_edefae:
         _6940_divisor: 10000
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_ease_of_movement_edefae:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(
         self,
         _6939_length: int | None = None,
@@ -3255,8 +3195,7 @@ class Incr_fn_elder_force_index_119abf:
         _6942_length: 13
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_elder_force_index_119abf:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6942_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -3296,8 +3235,7 @@ class Incr_fn_tema_ffd21b:
         _6945_length: 9
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_tema_ffd21b:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self, _6944_src: float = ..., _6945_length: int | None = None) -> float:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
@@ -3343,8 +3281,7 @@ class Incr_fn_main_975405:
     na: none.
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_main_975405:
-        """Builds the indicator on the cursor of `ctx`, shared with every object on it.
-        """
+        """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
     def next(self) -> None:
         """Evaluates the bar under the cursor once; the cursor does not move.
 
