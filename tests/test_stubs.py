@@ -9,11 +9,8 @@ they state, and the defaults and warm-ups they document.
 import ast
 import datetime as dt
 import math
-import os
 import pathlib
 import random
-import shutil
-import subprocess
 import sys
 
 import pytest
@@ -289,15 +286,7 @@ def test_stated_defaults_are_the_defaults(row, keyword, param, walk):
     assert all(same(a, b) for a, b in zip(omitted, given))
 
 
-def test_mypy_stubtest_finds_no_difference(tmp_path):
-    """mypy's own comparison of stubs and runtime objects, with the
-    repository's stubs first on its path."""
-    pytest.importorskip("mypy")
-    shutil.copy(STUBS[vz], tmp_path / "vuzad_core.pyi")
-    shutil.copy(STUBS[_lib], tmp_path / "_lib.pyi")
-    # pandas, which the stub names as the result of `to_pandas`, ships no types
-    (tmp_path / "mypy.ini").write_text("[mypy]\ndisable_error_code = import-untyped\n")
-    done = subprocess.run(
-        [sys.executable, "-m", "mypy.stubtest", "--mypy-config-file", str(tmp_path / "mypy.ini"), "vuzad_core", "_lib"],
-        capture_output=True, text=True, timeout=300, cwd=tmp_path, env={**os.environ, "MYPYPATH": str(tmp_path)})
+def test_mypy_stubtest_finds_no_difference(mypy_run):
+    """mypy's own comparison of the stubs with the runtime objects."""
+    done = mypy_run("mypy.stubtest", "vuzad_core", "_lib")
     assert done.returncode == 0, done.stdout + done.stderr
