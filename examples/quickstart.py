@@ -30,7 +30,7 @@ rsi = _lib.Incr_fn_rsi_d030be(ctx.copy()).collect(closes, 14)
 print(f"last close {closes[-1]:.2f}, EMA(12) {fast[-1]:.2f}, SMA(26) {slow[-1]:.2f}, RSI(14) {rsi[-1]:.1f}")
 
 # Long when the fast average crosses above the slow one, flat when it crosses below.
-signals = [None]
+signals: list[vz.Signal | None] = [None]
 for i in range(1, len(closes)):
     if fast[i - 1] <= slow[i - 1] and fast[i] > slow[i]:
         signals.append(vz.Signal.Long())

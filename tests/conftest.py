@@ -21,3 +21,31 @@ def internal_fault(message=None):
     assert not isinstance(info.value, Exception)
     if message is not None:
         assert str(info.value) == message
+
+
+@pytest.fixture
+def mypy_run(tmp_path):
+    """Runs a mypy module (`mypy`, `mypy.stubtest`) with the repository's stubs
+    first on its path, as plain `vuzad_core.pyi` and `_lib.pyi`, so they are
+    checked whether or not an installed copy exists; pandas ships no types of
+    its own, so its untyped import is no error. Skips without mypy."""
+    import os
+    import pathlib
+    import shutil
+    import subprocess
+    import sys
+
+    pytest.importorskip("mypy")
+    root = pathlib.Path(__file__).resolve().parent.parent
+    shutil.copy(root / "python" / "vuzad_core-stubs" / "__init__.pyi", tmp_path / "vuzad_core.pyi")
+    shutil.copy(root / "python" / "_lib-stubs" / "__init__.pyi", tmp_path / "_lib.pyi")
+    (tmp_path / "mypy.ini").write_text("[mypy]\ndisable_error_code = import-untyped\n")
+
+    def run(module, *args):
+        config = "--mypy-config-file" if module == "mypy.stubtest" else "--config-file"
+        return subprocess.run(
+            [sys.executable, "-m", module, config, str(tmp_path / "mypy.ini"), *map(str, args)],
+            capture_output=True, text=True, timeout=300, cwd=tmp_path,
+            env={**os.environ, "MYPYPATH": str(tmp_path)})
+
+    return run
