@@ -1,5 +1,7 @@
 import contextlib
 import datetime as dt
+import pathlib
+import re
 
 import pytest
 
@@ -49,3 +51,17 @@ def mypy_run(tmp_path):
             env={**os.environ, "MYPYPATH": str(tmp_path)})
 
     return run
+
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+
+def committed_table(path):
+    """The Unicode version stated at the top of a committed table file (a path
+    below the source root) and its range tables: name -> [(first, last)]."""
+    text = (ROOT / path).read_text(encoding="ascii")
+    version = re.match(r"// Unicode (\d+\.\d+\.\d+):", text).group(1)
+    tables = {}
+    for name, body in re.findall(r"constexpr \w+ (\w+)\[\] = \{(.*?)\};", text, re.S):
+        tables[name] = [(int(lo, 16), int(hi, 16)) for lo, hi in re.findall(r"\{(0x[0-9A-F]+), (0x[0-9A-F]+)\}", body)]
+    return version, tables

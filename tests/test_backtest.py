@@ -868,7 +868,12 @@ def assert_matches_replay(bt, opens, closes, targets, min_tick, min_qty, on_clos
     assert bt.net_profit == replay.net_profit and bt.position_size == replay.position
     wins = [t["pnl"] for t in replay.closed if t["pnl"] > 0]
     assert bt.win_rate == len(wins) / len(replay.closed)
-    assert bt.gross_profit == sum(wins, 0.0)
+    # Added in trade order, as the engine does: not sum(), which compensates
+    # rounding since Python 3.12.
+    gross_profit = 0.0
+    for pnl in wins:
+        gross_profit += pnl
+    assert bt.gross_profit == gross_profit
 
 
 @pytest.mark.parametrize("on_close", [False, True])

@@ -1,11 +1,10 @@
-import importlib.util
 import math
-import pathlib
 import threading
 
 import pytest
 
 from vuzad_core import Sym, SymKind
+from conftest import committed_table
 
 KEYS = ["id", "ticker_id", "kind", "min_tick", "min_qty", "prefix", "currency", "base_currency", "ticker",
         "country", "price_scale", "point_value", "metadata"]
@@ -91,20 +90,15 @@ def test_text_escapes(text, shown):
     assert repr(s) == f'Sym(ticker_id=Some("{shown}"), id=Some("{shown}"), kind=Unknown)'
 
 
-def _load_generator():
-    path = pathlib.Path(__file__).resolve().parent.parent / "tools" / "gen_text_escape.py"
-    found = importlib.util.spec_from_file_location("gen_text_escape", path)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
-
-
-def test_escape_table_agrees_with_generator_everywhere():
+def test_escape_table_agrees_with_the_committed_table_everywhere():
     # Every code point but the surrogates (a str cannot carry them into UTF-8):
-    # the native lookup must agree with the generator's classification,
-    # which catches faults at range boundaries anywhere in the table.
-    gen = _load_generator()
-    extra = gen.other_grapheme_extend()
+    # the native lookup must agree with the committed table, whichever Unicode
+    # version the running interpreter has, which catches faults at range
+    # boundaries anywhere in the table.
+    _, tables = committed_table("src/core/text_escape_table.inc")
+    escaped = bytearray(0x110000)
+    for lo, hi in tables["escaped_ranges"]:
+        escaped[lo:hi + 1] = b"\1" * (hi - lo + 1)
     points = [cp for cp in range(0x110000) if not 0xD800 <= cp <= 0xDFFF]
     special = {'"': '\\"', "\\": "\\\\", "\n": "\\n", "\r": "\\r", "\t": "\\t", "\0": "\\0"}
 
@@ -112,7 +106,7 @@ def test_escape_table_agrees_with_generator_everywhere():
         ch = chr(cp)
         if ch in special:
             return special[ch]
-        return f"\\u{{{cp:x}}}" if gen.escaped(cp, extra) else ch
+        return f"\\u{{{cp:x}}}" if escaped[cp] else ch
 
     text = "".join(map(chr, points))
     shown = kind_debug(SymKind.Other(text))

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/fault.hpp"
+#include "core/int128.hpp"
 
 namespace vuzad {
 
@@ -110,8 +111,8 @@ std::uint64_t floor_mod_count(std::int64_t x, std::uint64_t n) {
 }
 
 // x moved back to the start of its period of n, counted from `origin`.
-__int128 period_start(std::int64_t x, std::int64_t origin, std::uint64_t n) {
-    return static_cast<__int128>(x) - floor_mod_count(x - origin, n);
+int128 period_start(std::int64_t x, std::int64_t origin, std::uint64_t n) {
+    return static_cast<int128>(x) - floor_mod_count(x - origin, n);
 }
 
 [[noreturn]] void bucket_out_of_range(Instant t, Unit unit, std::uint64_t n) {
@@ -120,8 +121,8 @@ __int128 period_start(std::int64_t x, std::int64_t origin, std::uint64_t n) {
 }
 
 // Midnight of a day counted from 1970-01-01, when it is an instant.
-Instant midnight(__int128 days, Instant t, Unit unit, std::uint64_t n) {
-    const __int128 secs = days * seconds_per_day;
+Instant midnight(int128 days, Instant t, Unit unit, std::uint64_t n) {
+    const int128 secs = days * seconds_per_day;
     if (secs < INT64_MIN || secs > INT64_MAX) bucket_out_of_range(t, unit, n);
     return Instant{static_cast<std::int64_t>(secs), 0};
 }
@@ -129,7 +130,7 @@ Instant midnight(__int128 days, Instant t, Unit unit, std::uint64_t n) {
 // The years an instant can reach, with room for the day arithmetic.
 constexpr std::int64_t max_bucket_year = 292'000'000'000;
 
-Instant first_of_month(__int128 year, unsigned month, Instant t, Unit unit, std::uint64_t n) {
+Instant first_of_month(int128 year, unsigned month, Instant t, Unit unit, std::uint64_t n) {
     if (year < -max_bucket_year || year > max_bucket_year) bucket_out_of_range(t, unit, n);
     return midnight(days_from_civil(static_cast<std::int64_t>(year), month, 1), t, unit, n);
 }
@@ -160,15 +161,15 @@ Instant calendar_bucket_start(Instant t, Unit unit, std::uint64_t n) {
         case Unit::Months: {
             const CivilTime c = civil_from_instant(t);
             const std::int64_t month_index = c.year * 12 + static_cast<std::int64_t>(c.month) - 1;
-            const __int128 start = period_start(month_index, 1970 * 12, n);
+            const int128 start = period_start(month_index, 1970 * 12, n);
             // floor division by 12 on the 128-bit value
-            const __int128 year = (start >= 0 ? start : start - 11) / 12;
+            const int128 year = (start >= 0 ? start : start - 11) / 12;
             return first_of_month(year, static_cast<unsigned>(start - year * 12) + 1, t, unit, n);
         }
         case Unit::Weeks: {
             const std::int64_t monday = day - static_cast<std::int64_t>(weekday_from_days(day));
             const std::int64_t week = (monday - monday_1970_01_05) / 7;  // exact: both are Mondays
-            return midnight(monday - 7 * static_cast<__int128>(floor_mod_count(week, n)), t, unit, n);
+            return midnight(monday - 7 * static_cast<int128>(floor_mod_count(week, n)), t, unit, n);
         }
         case Unit::Days:
             return midnight(period_start(day, 0, n), t, unit, n);

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "core/fault.hpp"
+#include "core/int128.hpp"
 
 namespace vuzad {
 
@@ -80,7 +81,7 @@ std::optional<std::uint64_t> Timeframe::unit_seconds(Unit u) noexcept {
 std::optional<Duration> Timeframe::to_duration() const {
     const UnitInfo& u = info(unit);
     if (u.seconds == 0) return std::nullopt;
-    const unsigned __int128 secs = static_cast<unsigned __int128>(count) * u.seconds;
+    const uint128 secs = static_cast<uint128>(count) * u.seconds;
     if (secs > max_duration_secs) {
         fault(std::string("duration out of range: too many ") + u.range_unit);
     }

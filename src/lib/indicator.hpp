@@ -142,11 +142,7 @@ struct Kind<rt::Bool3> {
         return rt::bool3(py::from_py<bool>(o));
     }
     static Collected from_collect(ArgObj o) {
-        Collected out;
-        if (o == nullptr) return out;
-        out.reserve(static_cast<std::size_t>(py::sequence_length_hint(o)));
-        py::for_each_item(o, [&](PyObject* item) { out.push_back(from_next(item)); });
-        return out;
+        return o == nullptr ? Collected{} : py::sequence_to_vector<rt::Bool3>(o, &from_next);
     }
     static rt::Bool3 at(const Collected& v, std::uint64_t bar) noexcept {
         return bar < v.size() ? v[bar] : rt::Bool3::Na;

@@ -1,6 +1,9 @@
 #include "py/convert.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 #include "core/instant.hpp"
 
@@ -60,13 +63,112 @@ void raise_not_a_sequence(PyObject* o) {
 Py_ssize_t sequence_length_hint(PyObject* o) {
     if (PyList_Check(o)) return PyList_Size(o);
     if (PyTuple_Check(o)) return PyTuple_Size(o);
-    if (PyUnicode_Check(o) || !PySequence_Check(o)) return 0;
+    return 0;
+}
+
+std::size_t claimed_reservation(PyObject* o) {
     const Py_ssize_t n = PyObject_Size(o);
     if (n < 0) {
+        // As list() does: a TypeError means the object has no length to give
+        // (no __len__, or one that refuses); any other error propagates.
+        if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw ErrorAlreadySet{};
         PyErr_Clear();
         return 0;
     }
-    return n;
+    return std::min(static_cast<std::size_t>(n), claimed_reservation_limit);
+}
+
+namespace {
+
+// The names the float-buffer read looks up on every call, each interned on
+// first use and kept for the process.
+enum class BufferName { module, name, ndim, format, c_contiguous, cast, bytes_format, count };
+
+PyObject* buffer_name(BufferName which) {
+    static constexpr const char* texts[] = {"__module__", "__name__", "ndim", "format", "c_contiguous", "cast", "B"};
+    static_assert(std::size(texts) == static_cast<std::size_t>(BufferName::count));
+    static PyObject* names[std::size(texts)] = {};
+    PyObject*& cell = names[static_cast<std::size_t>(which)];
+    if (cell == nullptr) cell = checked(PyUnicode_InternFromString(texts[static_cast<std::size_t>(which)])).release();
+    return cell;
+}
+
+bool type_is(PyTypeObject* type, const char* module, const char* name) {
+    PyObject* t = reinterpret_cast<PyObject*>(type);
+    Ref type_name = checked(PyObject_GetAttr(t, buffer_name(BufferName::name)));
+    if (!PyUnicode_Check(type_name.get()) || PyUnicode_CompareWithASCIIString(type_name.get(), name) != 0) return false;
+    Ref type_module = checked(PyObject_GetAttr(t, buffer_name(BufferName::module)));
+    return PyUnicode_Check(type_module.get()) && PyUnicode_CompareWithASCIIString(type_module.get(), module) == 0;
+}
+
+// Py_bf_getbuffer. Its number is fixed by the stable ABI and PyType_GetSlot
+// reads it from any type since 3.10, but the 3.10 limited headers withhold
+// the name. A null slot is the cheap "no buffer" answer for most sequences.
+constexpr int buffer_slot = 1;
+
+// Only these exact types: their iteration yields exactly the doubles their
+// buffer holds. A subclass may iterate otherwise (a masked array yields its
+// mask constant where the buffer has a value), so it is read element by element.
+bool may_be_float_buffer(PyObject* o) {
+    if (PyList_Check(o) || PyTuple_Check(o)) return false;
+    PyTypeObject* type = Py_TYPE(o);
+    if (PyType_GetSlot(type, buffer_slot) == nullptr) return false;
+    return type_is(type, "numpy", "ndarray") || type_is(type, "array", "array");
+}
+
+bool attribute_is_true(PyObject* o, PyObject* name) {
+    Ref value = checked(PyObject_GetAttr(o, name));
+    const int truth = PyObject_IsTrue(value.get());
+    if (truth < 0) throw ErrorAlreadySet{};
+    return truth != 0;
+}
+
+// A native double in the struct module's notation: "d" or "@d". Formats with
+// an explicit byte order go element by element.
+bool is_native_double_format(PyObject* view) {
+    Ref format = checked(PyObject_GetAttr(view, buffer_name(BufferName::format)));
+    return PyUnicode_Check(format.get()) && (PyUnicode_CompareWithASCIIString(format.get(), "d") == 0 ||
+                                             PyUnicode_CompareWithASCIIString(format.get(), "@d") == 0);
+}
+
+// PyBUF_WRITE: PyMemoryView_FromMemory is in the stable ABI since 3.3, but
+// the 3.10 limited headers do not declare its flag.
+constexpr int writable_memory = 0x200;
+
+}  // namespace
+
+bool read_float_buffer(PyObject* o, std::vector<double>& out) {
+    if (!may_be_float_buffer(o)) return false;
+    PyObject* raw = PyMemoryView_FromObject(o);
+    if (raw == nullptr) {
+        // An array whose dtype cannot be exported (datetime64, for one) is
+        // left to the element conversion, which raises its own error.
+        if (!PyErr_ExceptionMatches(PyExc_TypeError) && !PyErr_ExceptionMatches(PyExc_ValueError) &&
+            !PyErr_ExceptionMatches(PyExc_BufferError)) {
+            throw ErrorAlreadySet{};
+        }
+        PyErr_Clear();
+        return false;
+    }
+    const Ref view = Ref::steal(raw);
+    Ref ndim = checked(PyObject_GetAttr(view.get(), buffer_name(BufferName::ndim)));
+    if (from_py<std::int64_t>(ndim.get()) != 1 || !is_native_double_format(view.get()) ||
+        !attribute_is_true(view.get(), buffer_name(BufferName::c_contiguous))) {
+        return false;
+    }
+    // The limited API has no buffer access of its own: the bytes are copied
+    // by assigning the source, seen as bytes, to a writable view of the vector.
+    const Ref bytes = checked(PyObject_CallMethodObjArgs(view.get(), buffer_name(BufferName::cast),
+                                                        buffer_name(BufferName::bytes_format), nullptr));
+    const Py_ssize_t size = PyObject_Size(bytes.get());
+    if (size < 0) throw ErrorAlreadySet{};
+    std::vector<double> values(static_cast<std::size_t>(size) / sizeof(double));
+    if (!values.empty()) {
+        const Ref target = checked(PyMemoryView_FromMemory(reinterpret_cast<char*>(values.data()), size, writable_memory));
+        if (PySequence_SetSlice(target.get(), 0, size, bytes.get()) < 0) throw ErrorAlreadySet{};
+    }
+    out = std::move(values);
+    return true;
 }
 
 // ---- date and time ----

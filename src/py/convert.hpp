@@ -2,11 +2,13 @@
 // Conversions between Python objects and native values: `from_py<T>` and `to_py`.
 // Conversion failures raise TypeError (or the interpreter's own error); the
 // argument wrappers add the "argument '<name>': " prefix.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/instant.hpp"
@@ -106,19 +108,56 @@ struct Convert<std::optional<T>> {
     static Ref to(std::optional<T>&& v) { return v ? to_py(std::move(*v)) : Ref::borrow(Py_None); }
 };
 
-// Applies `f` to each element of a sequence (a str is refused), in order.
-// Returns the length hint for reserving.
-Py_ssize_t sequence_length_hint(PyObject* o);
+// ---- sequences ----
+//
+// A sequence argument is read as Python's `list(seq)` reads it: a list or a
+// tuple by position, any other sequence (a str is refused) through its
+// iterator once its length has been asked. An error from `__len__` is the
+// caller's and propagates as it is; a TypeError alone means "no length" (as
+// for an object without `__len__`) and the elements are iterated all the same.
+// A claimed length is only a hint: it reserves room for at most
+// `claimed_reservation_limit` elements and the vector grows as elements
+// arrive, so a sequence that claims more than it delivers costs no memory for
+// the difference.
+
+inline constexpr std::size_t claimed_reservation_limit = 4096;
+
+// Walks the sequence `o`: `reserve(n)` once with the room worth reserving,
+// then `f(item)` for each element, in order.
+template <class Reserve, class F>
+void walk_sequence(PyObject* o, Reserve&& reserve, F&& f);
+
+// Applies `f` to each element of a sequence, in order.
 template <class F>
-void for_each_item(PyObject* o, F&& f);
+void for_each_item(PyObject* o, F&& f) {
+    walk_sequence(o, [](std::size_t) {}, std::forward<F>(f));
+}
+
+// The room to reserve before `for_each_item`: the size of a list or tuple, 0
+// for any other sequence (its length is asked by `for_each_item`).
+Py_ssize_t sequence_length_hint(PyObject* o);
+
+// The elements of a sequence, each converted by `convert(item)`.
+template <class T, class F>
+std::vector<T> sequence_to_vector(PyObject* o, F&& convert) {
+    std::vector<T> out;
+    walk_sequence(o, [&](std::size_t n) { out.reserve(n); }, [&](PyObject* item) { out.push_back(convert(item)); });
+    return out;
+}
+
+// A float buffer (a one-dimensional C-contiguous float64 numpy array in
+// native byte order, or an array.array('d')) copied into `out` in one pass.
+// Returns false, and leaves `out` alone, for any other object.
+bool read_float_buffer(PyObject* o, std::vector<double>& out);
 
 template <class T>
 struct Convert<std::vector<T>> {
     static std::vector<T> from(PyObject* o) {
-        std::vector<T> out;
-        out.reserve(static_cast<std::size_t>(sequence_length_hint(o)));
-        for_each_item(o, [&](PyObject* item) { out.push_back(from_py<T>(item)); });
-        return out;
+        if constexpr (std::is_same_v<T, double>) {
+            std::vector<double> out;
+            if (read_float_buffer(o, out)) return out;
+        }
+        return sequence_to_vector<T>(o, [](PyObject* item) { return from_py<T>(item); });
     }
     static Ref to(const std::vector<T>& v) {
         Ref list = checked(PyList_New(static_cast<Py_ssize_t>(v.size())));
@@ -163,9 +202,14 @@ struct Convert<None> {
 
 [[noreturn]] void raise_not_a_sequence(PyObject* o);
 
-template <class F>
-void for_each_item(PyObject* o, F&& f) {
+// The length a sequence other than a list or tuple claims, capped at
+// `claimed_reservation_limit`; 0 when it claims none.
+std::size_t claimed_reservation(PyObject* o);
+
+template <class Reserve, class F>
+void walk_sequence(PyObject* o, Reserve&& reserve, F&& f) {
     if (PyList_Check(o)) {
+        reserve(static_cast<std::size_t>(PyList_Size(o)));
         // Elements are taken one at a time: a conversion may run Python code
         // that changes the list, so the size is re-read at every step.
         for (Py_ssize_t i = 0; i < PyList_Size(o); ++i) {
@@ -176,10 +220,12 @@ void for_each_item(PyObject* o, F&& f) {
     }
     if (PyTuple_Check(o)) {
         const Py_ssize_t n = PyTuple_Size(o);
+        reserve(static_cast<std::size_t>(n));
         for (Py_ssize_t i = 0; i < n; ++i) f(PyTuple_GetItem(o, i));
         return;
     }
     if (PyUnicode_Check(o) || !PySequence_Check(o)) raise_not_a_sequence(o);
+    reserve(claimed_reservation(o));
     // Iteration, not indexing: it is positional for every sequence (a pandas
     // Series indexes by label) and fast for array-backed ones.
     Ref it = checked(PyObject_GetIter(o));

@@ -119,7 +119,11 @@ void set_error_from_current_exception() noexcept {
     } catch (const Fault& f) {
         set_fault(f.what(), &f.where());
     } catch (const std::bad_alloc&) {
-        set_fault("memory allocation failed", nullptr);
+        // An allocation that fails is the caller's MemoryError, as in Python
+        // itself: a container asked for more than it can hold is one too.
+        PyErr_NoMemory();
+    } catch (const std::length_error&) {
+        PyErr_NoMemory();
     } catch (const std::exception& e) {
         set_fault(e.what(), nullptr);
     } catch (...) {

@@ -1,0 +1,231 @@
+"""Sequence arguments, as every callable that takes one reads them: like
+Python's `list(seq)`, an error from `__len__` propagates and a length is only
+a hint that sizes nothing beyond the elements delivered; a failed call changes
+nothing; a float buffer is read in one pass with exactly the result of the
+element-by-element path."""
+import array
+import datetime as dt
+import math
+import pathlib
+import struct
+import subprocess
+import sys
+import textwrap
+import types
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import _lib
+import vuzad_core as vc
+from vuzad_core import Backtest, Ctx, Ohlcv, OhlcvBar, Signal
+from conftest import utc
+
+SMA = _lib.Incr_fn_sma_37499f
+BARSSINCE = _lib.Incr_fn_barssince_738b6b
+HIGHEST = _lib.Incr_fn_highest_7a8c77
+CROSS = _lib.Incr_fn_cross_2e18b2
+
+T0 = utc(2024, 1, 1)
+HOUR = dt.timedelta(hours=1)
+
+
+def bar(i):
+    return OhlcvBar(open_time=T0 + i * HOUR, open=10.0 + i, high=11.0 + i, low=9.0 + i, close=10.5 + i, volume=1.0)
+
+
+def ctx_of(n):
+    return Ctx(Ohlcv.from_bars([bar(i) for i in range(n)]))
+
+
+class Sequence:
+    """`items` behind a `__len__` that raises `length` (an exception) or
+    returns it (a number; by default the true length). `__getitem__` counts
+    its reads and gives the items, then IndexError; or, when `endless`, goes
+    on giving the last item. So that a walk that never stops fails fast
+    instead of hanging, it raises RuntimeError past a bound."""
+
+    BOUND = 10_000
+
+    def __init__(self, items, length=None, endless=False):
+        self.items, self.length, self.endless, self.reads = list(items), length, endless, 0
+
+    def __len__(self):
+        if isinstance(self.length, BaseException):
+            raise self.length
+        return len(self.items) if self.length is None else self.length
+
+    def __getitem__(self, i):
+        self.reads += 1
+        if self.reads > self.BOUND:
+            raise RuntimeError("read past every bound: the walk does not stop")
+        if i < len(self.items):
+            return self.items[i]
+        if self.endless:
+            return self.items[-1]
+        raise IndexError(i)
+
+
+class Indexable:
+    """A sequence with no length at all: only `__getitem__`."""
+
+    def __init__(self, items):
+        self.items = list(items)
+
+    def __getitem__(self, i):
+        return self.items[i]
+
+
+def frame(**columns):
+    return types.SimpleNamespace(**columns)
+
+
+def trades(bt):
+    return [t.to_dict() for t in bt.trades]
+
+
+# Each callable that takes a sequence: a fresh receiver, valid elements, and a
+# call on the receiver that returns what a caller can observe afterwards.
+CALLABLES = {
+    "collect floats": (lambda: SMA(ctx_of(5)), [1.0, 2.0, 4.0, 8.0], lambda ind, s: ind.collect(s, 2)),
+    "collect bools": (lambda: BARSSINCE(ctx_of(5)), [False, True, None, False], lambda ind, s: ind.collect(s)),
+    "Ohlcv.from_bars": (lambda: None, [bar(0), bar(1)], lambda _, s: Ohlcv.from_bars(s).bars),
+    "Ohlcv.push_many": (lambda: Ohlcv.from_bars([bar(0)]), [bar(1), bar(2)],
+                        lambda store, s: (store.push_many(s), len(store), store.bars)),
+    "from_pandas prices": (lambda: None, [1.0, 2.0], lambda _, s: Ohlcv.from_pandas(frame(close=s)).bars),
+    "from_pandas times": (lambda: None, [T0, T0 + HOUR], lambda _, s: Ohlcv.from_pandas(frame(time=s)).bars),
+    "Backtest.signal_list": (lambda: Backtest(ctx_of(5)), [Signal.Size(1), None, Signal.Size(-1), None],
+                             lambda bt, s: (bt.signal_list(s), bt.ctx.bar_index, bt.equity_list, trades(bt))),
+    "expectancy": (lambda: None, [1.0, -2.0, 3.0, 0.5], lambda _, s: vc.expectancy(s)),
+}
+
+
+def same(a, b):
+    """Equal as a caller sees them (NaN equal to NaN)."""
+    return repr(a) == repr(b)
+
+
+@pytest.mark.parametrize("endless", [False, True], ids=["ends", "endless"])
+@pytest.mark.parametrize("length", [KeyboardInterrupt("from __len__"), ValueError("from __len__"),
+                                    MemoryError("from __len__"), -1, 2**64],
+                         ids=["KeyboardInterrupt", "ValueError", "MemoryError", "negative", "beyond an index"])
+@pytest.mark.parametrize("name", CALLABLES)
+def test_a_failing_len_raises_what_list_raises_and_changes_nothing(name, length, endless):
+    make, items, call = CALLABLES[name]
+    seq = Sequence(items, length, endless)
+    with pytest.raises(BaseException) as expected:
+        list(seq)
+    receiver = make()
+    with pytest.raises(BaseException) as info:
+        call(receiver, seq)
+    assert type(info.value) is type(expected.value) and str(info.value) == str(expected.value)
+    if isinstance(length, BaseException):
+        assert info.value is length  # the caller's own exception, not a copy
+    assert seq.reads == 0
+    # The receiver is as it was: the next call sees what a fresh one sees.
+    assert same(call(receiver, items), call(make(), items))
+
+
+LENGTH_HINTS = {
+    "TypeError from __len__": lambda items: Sequence(items, TypeError("no length")),
+    "no __len__": Indexable,
+    "claims 2**62": lambda items: Sequence(items, 2**62),
+    "claims 2**40": lambda items: Sequence(items, 2**40),
+    "claims fewer": lambda items: Sequence(items, 1),
+}
+
+
+@pytest.mark.parametrize("hint", LENGTH_HINTS)
+@pytest.mark.parametrize("name", CALLABLES)
+def test_a_length_is_only_a_hint(name, hint):
+    make, items, call = CALLABLES[name]
+    assert same(call(make(), LENGTH_HINTS[hint](items)), call(make(), list(items)))
+
+
+ASAN = pathlib.Path("/proc/self/maps").exists() and "libasan" in pathlib.Path("/proc/self/maps").read_text()
+
+
+@pytest.mark.skipif(ASAN, reason="AddressSanitizer reserves the address space that the limit would count")
+def test_an_allocation_that_fails_is_a_memory_error_and_changes_nothing():
+    # A child process whose address space is capped just above what it uses:
+    # each list below is there already, and its conversion needs more room
+    # than the cap leaves.
+    code = textwrap.dedent(
+        """
+        import resource
+        import _lib, vuzad_core as vc
+        bars = [vc.OhlcvBar(open=1.0)] * 4_000_000
+        floats = [1.0] * 8_000_000
+        store = vc.Ohlcv.from_bars(bars[:2])
+        ind = _lib.Incr_fn_sma_37499f(vc.Ctx(store))
+        used = int(next(l for l in open("/proc/self/status") if l.startswith("VmSize:")).split()[1]) * 1024
+        resource.setrlimit(resource.RLIMIT_AS, (used + (48 << 20), resource.RLIM_INFINITY))
+        for call in (lambda: store.push_many(bars), lambda: vc.Ohlcv.from_bars(bars),
+                     lambda: vc.expectancy(floats), lambda: ind.collect(floats, 2)):
+            try:
+                call()
+                print("returned")
+            except BaseException as e:
+                print(type(e).__name__)
+        print(len(store), ind.collect([1.0, 3.0], 2))
+        """
+    )
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    assert out.stdout.split("\n") == ["MemoryError"] * 4 + ["2 [nan, 2.0]", ""], out.stderr
+
+
+# ---- float buffers ----
+
+NAN_PAYLOAD = struct.unpack("<d", struct.pack("<Q", 0x7FF8_0000_0000_0ABC))[0]
+VALUES = [1.5, -0.0, NAN_PAYLOAD, math.inf, -math.inf, 5e-324, -2.25, 0.0, 1e308]
+
+BUFFERS = {
+    "float64": np.array,
+    "array d": lambda v: array.array("d", v),
+    "float64 empty": lambda v: np.array([], dtype=np.float64),
+    "float64 reversed": lambda v: np.array(v[::-1])[::-1],
+    "float64 every other": lambda v: np.repeat(np.array(v), 2)[::2],
+    "float64 byte-swapped": lambda v: np.array(v, dtype=">f8"),
+    "float64 read-only": lambda v: np.frombuffer(np.array(v).tobytes()),
+    "float64 2-D column": lambda v: np.array(v).reshape(-1, 1),
+    "float64 2-D row": lambda v: np.array(v).reshape(1, -1),
+    "float64 masked": lambda v: np.ma.masked_array(v, mask=[i % 3 == 0 for i in range(len(v))]),
+    "float32": lambda v: np.array(v, dtype=np.float32),
+    "int64": lambda v: np.arange(len(v)),
+    "object": lambda v: np.array(v, dtype=object),
+    "datetime64": lambda v: np.arange(len(v)).astype("datetime64[s]"),
+    "array f": lambda v: array.array("f", v),
+    "memoryview of d": lambda v: memoryview(array.array("d", v)),
+    "pandas float64": pd.Series,
+}
+
+FLOAT_CALLS = {
+    "highest collect": lambda x: HIGHEST(ctx_of(len(VALUES))).collect(x, 1),
+    "cross collect, list beside": lambda x: CROSS(ctx_of(len(VALUES))).collect(x, VALUES[::-1]),
+    "expectancy": vc.expectancy,
+}
+
+
+def outcome(call, x):
+    """The result with every float as its bits, or the error's type and text."""
+    try:
+        result = call(x)
+    except Exception as e:
+        return type(e), str(e)
+    return [struct.pack("<d", v) if isinstance(v, float) else v for v in np.atleast_1d(result).tolist()]
+
+
+@pytest.mark.filterwarnings("ignore")  # numpy's own warnings, alike on both paths
+@pytest.mark.parametrize("call", FLOAT_CALLS)
+@pytest.mark.parametrize("buffer", BUFFERS)
+def test_a_buffer_converts_as_its_elements_do(buffer, call):
+    x = BUFFERS[buffer](VALUES)
+    assert outcome(FLOAT_CALLS[call], x) == outcome(FLOAT_CALLS[call], list(x))
+
+
+@pytest.mark.parametrize("make", [np.array, lambda v: array.array("d", v)], ids=["float64", "array d"])
+def test_a_float_buffer_keeps_every_bit(make):
+    # highest over one bar gives back its input: NaN payload, -0.0 and all.
+    got = HIGHEST(ctx_of(len(VALUES))).collect(make(VALUES), 1)
+    assert [struct.pack("<d", v) for v in got] == [struct.pack("<d", v) for v in VALUES]
