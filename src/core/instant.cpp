@@ -6,7 +6,6 @@
 namespace vuzad {
 
 namespace {
-constexpr std::int64_t seconds_per_day = 86'400;
 }
 
 std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) noexcept {

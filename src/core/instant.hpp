@@ -11,6 +11,9 @@
 
 namespace vuzad {
 
+// Every UTC day has this many seconds: instants count no leap seconds.
+inline constexpr std::int64_t seconds_per_day = 86'400;
+
 struct Instant {
     std::int64_t secs = 0;
     std::uint32_t nanos = 0;  // 0 ..= 999'999'999

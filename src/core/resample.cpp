@@ -12,7 +12,6 @@ namespace {
 
 using Unit = Timeframe::Unit;
 
-constexpr std::int64_t seconds_per_day = 86'400;
 constexpr std::int64_t monday_1970_01_05 = 4;  // in days since 1970-01-01
 
 // Folds runs of consecutive bars. The grouper gives each bar a key once,

@@ -2,7 +2,8 @@
 
 namespace vuzad {
 
-// The framework version reported by both modules.
-inline constexpr const char* core_version = "0.2.0";
+// The framework version reported by both modules: the package's version,
+// which the build takes from pyproject.toml.
+inline constexpr const char* core_version = VUZAD_VERSION;
 
 }  // namespace vuzad

@@ -217,7 +217,6 @@ std::int64_t int_attr(PyObject* o, PyObject* name) {
     return from_py<std::int64_t>(v.get());
 }
 
-constexpr std::int64_t seconds_per_day = 86'400;
 
 }  // namespace
 

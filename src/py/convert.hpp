@@ -192,12 +192,6 @@ struct Convert<Duration> {
     static Ref to(Duration d);
 };
 
-struct None {};
-template <>
-struct Convert<None> {
-    static Ref to(None) { return Ref::borrow(Py_None); }
-};
-
 // ---- implementation of the sequence walk ----
 
 [[noreturn]] void raise_not_a_sequence(PyObject* o);

@@ -32,7 +32,6 @@ void add_function(PyObject* module, const PyMethodDef& def);
 
 template <Text Name, auto Fn, Text Params = "">
 struct FunctionImpl {
-    struct Anon {};
     using Tr = FnTraits<decltype(Fn)>;
     static const Signature& sig() {
         static const Signature s("", Name.view(), Params.view(), false);
