@@ -58,6 +58,11 @@ std::optional<CountedBar> ctx_next_bar(const CtxCell& cell);
 template <class OnBar>
 void ctx_run(const CtxCell& cell, OnBar&& on_bar);
 
+// The same run with each bar handed over in place (`on_bar(const HeldBar&)`),
+// not copied: for loops that read a few fields of every bar.
+template <class OnBar>
+void ctx_run_held(const CtxCell& cell, OnBar&& on_bar);
+
 namespace detail {
 
 // The step rule. `look(reader, candidate)` reads what its caller needs from
@@ -79,18 +84,26 @@ auto ctx_step(const CtxCell& cell, Look&& look) {
 }  // namespace detail
 
 template <class OnBar>
-void ctx_run(const CtxCell& cell, OnBar&& on_bar) {
+void ctx_run_held(const CtxCell& cell, OnBar&& on_bar) {
     // The reader belongs to the cursor value, which `cell` keeps alive and
     // which never changes its reader.
     const OhlcvReader& reader = *cell.read()->reader;
     reader.visit_bars([&](std::span<const OhlcvBar> bars) {
-        const auto held = [&](const OhlcvReader&, std::uint64_t candidate) -> std::optional<CountedBar> {
+        const auto held = [&](const OhlcvReader&, std::uint64_t candidate) -> std::optional<HeldBar> {
             if (candidate >= bars.size()) return std::nullopt;
-            return std::optional<CountedBar>(std::in_place, bars[candidate], candidate, bars.size());
+            return HeldBar{bars[candidate], candidate, bars.size()};
         };
         while (const auto bar = detail::ctx_step(cell, held)) {
             if (!on_bar(*bar)) return;
         }
+    });
+}
+
+template <class OnBar>
+void ctx_run(const CtxCell& cell, OnBar&& on_bar) {
+    ctx_run_held(cell, [&](const HeldBar& held) {
+        const CountedBar bar{held.bar, held.index, held.count};
+        return on_bar(bar);
     });
 }
 
