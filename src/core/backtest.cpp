@@ -21,6 +21,11 @@ constexpr double equity_pct_threshold = 0.00001;
     fault("Backtest::update_prices: no bar at bar index " + std::to_string(index));
 }
 
+// Out of line and cold: every bar checks for it, almost none fails.
+[[noreturn, gnu::noinline, gnu::cold]] void processing_failed(const TradeError& error) {
+    fault("Backtest::process_orders failed: " + error.text());
+}
+
 // The cursor's next bar (0 before its first step) and the store's bar count,
 // read afresh.
 struct Ahead {
@@ -97,14 +102,6 @@ void Backtest::open_priced_bar(const Pass& pass) {
 void Backtest::close_priced_bar(const Pass& pass) {
     if (process_orders_on_close) process_orders_or_fault(pass);
 }
-
-namespace {
-
-[[noreturn, gnu::noinline, gnu::cold]] void processing_failed(const TradeError& error) {
-    fault("Backtest::process_orders failed: " + error.text());
-}
-
-}  // namespace
 
 void Backtest::process_orders_or_fault(const Pass& pass) {
     // Most bars have no order waiting, and go straight to the valuation.
@@ -282,14 +279,14 @@ TradeStatus Backtest::process_order(const Pass& pass, const Order& order) {
             Trade closing = std::move(trade);
             open_trades.erase(open_trades.begin() + static_cast<std::ptrdiff_t>(i));
             s = s + closing.size;
-            if (TradeStatus error = close_trade(pass, closing, order.tag)) return error;
+            if (TradeStatus error = close_trade(pass, std::move(closing), order.tag)) return error;
         } else {
             const double remaining = trade.size + s;
             if (std::isnan(remaining)) return TradeError::invalid_trade_size(remaining);
             trade.size = remaining;
             Trade part = trade;
             part.size = std::copysign(std::fabs(s), remaining);
-            if (TradeStatus error = close_trade(pass, part, order.tag)) return error;
+            if (TradeStatus error = close_trade(pass, std::move(part), order.tag)) return error;
             s = 0.0;
         }
     }
@@ -330,7 +327,7 @@ TradeStatus Backtest::open_trade(const Pass& pass, double size, std::optional<st
     return std::nullopt;
 }
 
-TradeStatus Backtest::close_trade(const Pass& pass, Trade& trade, std::optional<std::string> tag) {
+TradeStatus Backtest::close_trade(const Pass& pass, Trade trade, std::optional<std::string> tag) {
     if (!trade.is_active()) return TradeError::not_active();
     TradeEvent exit = fill_event(pass, std::move(tag));
     const double profit = (exit.price - trade.entry->price) * trade.size;
@@ -345,7 +342,7 @@ TradeStatus Backtest::close_trade(const Pass& pass, Trade& trade, std::optional<
         gross_loss += std::fabs(profit);
     }
     position_size = round_contracts(position_size - trade.size, pass.min_qty, OrderBook::quantity_scale);
-    closed_trades.push_back(trade);
+    closed_trades.push_back(std::move(trade));
     return std::nullopt;
 }
 

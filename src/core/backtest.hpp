@@ -146,7 +146,9 @@ private:
     // One order taken from the queue: closes, splits and opens trades.
     TradeStatus process_order(const Pass& pass, const Order& order);
     TradeStatus open_trade(const Pass& pass, double size, std::optional<std::string> tag);
-    TradeStatus close_trade(const Pass& pass, Trade& trade, std::optional<std::string> tag);
+    // Closes `trade`, taken out of the open trades or split off one, into the
+    // closed trades.
+    TradeStatus close_trade(const Pass& pass, Trade trade, std::optional<std::string> tag);
     TradeStatus value_open_trades();
     TradeEvent fill_event(const Pass& pass, std::optional<std::string> tag) const;
     double sizing_equity() const noexcept;
