@@ -14,7 +14,9 @@ Columns: ours is this library's time (or bytes per bar); floor is the least
 the interface allows for the same result (see the footnotes), /floor our
 multiple of it; ours/peer below 1 means this library is faster; max diff is
 the largest absolute difference of the values compared, and check says
-whether they agree where the definitions agree.
+whether they agree where the definitions agree. The goals at the end restate
+the target figures of the hot paths from the same run, each with its bound;
+a missed goal does not change the exit status.
 """
 
 import argparse
@@ -118,6 +120,11 @@ def main(argv=None):
         lines = ([("FAIL: " if not row.check.ok else "") + row.check.detail] if row.check else []) + row.notes
         for i, text in enumerate(lines):
             print(f"  {row.case.strip() + ':' if i == 0 else '':<42} {text}")
+    if bench.goals:
+        print()
+        print("goals (figures of this run; ratios against figures measured in the same run):")
+        for goal in bench.goals:
+            print(goal.line())
     failures = [r.case.strip() for r in bench.rows if r.check is not None and not r.check.ok]
     print()
     if failures or failed_groups:

@@ -383,6 +383,40 @@ def test_prices_on_the_tick(open_, close, min_tick, fill, valued):
     assert trade.pnl == (valued - fill) * 1.0
 
 
+@pytest.mark.parametrize("price, min_tick, fill", [
+    # Halves go away from zero (not to even, as Python's round does).
+    (0.25, 0.5, 0.5), (-0.25, 0.5, -0.5), (2.5, 1.0, 3.0), (-2.5, 1.0, -3.0), (3.5, 1.0, 4.0),
+    # Just below a half stays below; a negative price rounding to zero keeps its sign.
+    (0.49999999999999994, 1.0, 0.0), (4503599627370495.5, 1.0, 4503599627370496.0), (-0.3, 1.0, -0.0),
+    # From 2^52 on every double is an integer; infinities pass.
+    (9007199254740994.0, 1.0, 9007199254740994.0), (math.inf, 0.5, math.inf),
+])
+def test_prices_round_half_away_from_zero(price, min_tick, fill):
+    ctx = Ctx(store_of([10.0, price], [10.0, price]), sym_with(min_tick=min_tick))
+    bt = Backtest(ctx)
+    run_bar(ctx, bt, Signal.Size(1))
+    run_bar(ctx, bt)
+    [trade] = bt.open_trades
+    assert trade.entry.price == fill and math.copysign(1.0, trade.entry.price) == math.copysign(1.0, fill)
+
+
+def test_orders_behind_a_failed_order_stay_queued(capfd):
+    ctx, bt = make(debug=True)
+    run_bar(ctx, bt, Signal.Size(1), Signal.Size(NAN), Signal.Size(2), Signal.Size(-0.5))
+    assert ctx.next() == 1
+    with internal_fault("Backtest::process_orders failed: InvalidTradeSize(NaN)"):
+        bt.on_bar_open()
+    assert sizes(bt.open_trades) == [1.0]
+    bt.on_bar_close()
+    run_bar(ctx, bt)
+    # The two orders behind the failed one fill at the next processing, and
+    # order ids go on counting.
+    assert sizes(bt.open_trades) == [0.5, 2.0] and sizes(bt.closed_trades) == [0.5]
+    assert [t.entry.fill_bar_index for t in bt.open_trades] == [1, 2]
+    orders = [line.split(",")[0] for line in capfd.readouterr().err.splitlines() if line.startswith("Order")]
+    assert orders == ["Order { id: 0", "Order { id: 1", "Order { id: 2", "Order { id: 3"]
+
+
 # ---- drivers ----
 
 def test_iteration():
@@ -458,6 +492,35 @@ def test_signal_dict_ignores_keys_past_the_data():
     ctx, bt = make(3)
     bt.signal_dict({5: Signal.Hold()})
     assert len(bt.equity_list) == 3 and bt.trades == []
+
+
+class Key:
+    """A dict key that converts to a bar index through __index__."""
+
+    def __init__(self, index, on_index=None):
+        self.index, self.on_index, self.calls = index, on_index, 0
+
+    def __index__(self):
+        self.calls += 1
+        if self.on_index:
+            self.on_index()
+        return self.index
+
+
+def test_signal_dict_keys_of_other_types():
+    # Of keys that convert to the same bar index the one later in the dict wins.
+    ctx, bt = make(3)
+    bt.signal_dict({0: Signal.Size(1), Key(0): Signal.Size(3), True: Signal.Size(-1)})
+    assert sizes(bt.open_trades) == [2.0] and sizes(bt.closed_trades) == [1.0]
+    # The dict is read from a snapshot once a key may run code; each key is
+    # converted once.
+    ctx, bt = make(4)
+    signals = {0: Signal.Size(1)}
+    key = Key(1, on_index=signals.clear)
+    signals.update({key: Signal.Size(1), 2: Signal.Size(1)})
+    bt.signal_dict(signals)
+    assert key.calls == 1 and signals == {}
+    assert sizes(bt.open_trades) == [1.0, 1.0, 1.0]
 
 
 @pytest.mark.parametrize("target, bars_run, last", [

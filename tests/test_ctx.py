@@ -1,6 +1,7 @@
 import datetime as dt
 import sys
 import threading
+import time
 
 import pytest
 
@@ -399,3 +400,40 @@ def test_ctx_made_on_another_thread_belongs_to_it():
     with internal_fault(UNSENDABLE):
         made[0].next()
     assert catch_unraisable(made.clear) == DROPPED
+
+
+def test_steps_see_edits_made_on_another_thread():
+    # The store is shared across threads; a cursor's step reads the bar count
+    # that the last edit published, whichever thread made it.
+    o = store(2)
+    ctx = Ctx(o)
+    assert list(ctx) == [0, 1]
+    assert run_in_thread(lambda: o.push_many([bar(2), bar(3)])) is None
+    assert ctx.next() == 2 and ctx.bar.open == 2.0 and len(ctx) == 4
+    assert run_in_thread(lambda: (o.pop(), o.pop())) is None
+    assert ctx.next() is None and len(ctx) == 2
+    assert run_in_thread(o.clear) is None
+    assert ctx.next() is None and len(ctx) == 0
+
+
+def test_walk_while_another_thread_appends():
+    o = store(1)
+    ctx = Ctx(o)
+    total = 3000
+
+    def append():
+        for i in range(1, total):
+            o.push(bar(i))
+
+    t = threading.Thread(target=append)
+    t.start()
+    seen = []
+    deadline = time.monotonic() + 60
+    while len(seen) < total:
+        assert time.monotonic() < deadline, f"stuck after {len(seen)} steps"
+        for i in ctx:
+            # Every step lands on a bar the store holds, in order.
+            assert i == len(seen) and ctx.bar.open == float(i)
+            seen.append(i)
+    t.join()
+    assert seen == list(range(total)) and ctx.next() is None

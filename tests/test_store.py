@@ -1,5 +1,6 @@
 import datetime as dt
 import math
+import struct
 import sys
 import types
 
@@ -501,21 +502,44 @@ def test_to_pandas_of_empty_store(pd):
     assert list(df.columns) == COLUMNS and len(df) == 0
 
 
-def test_to_pandas_calls_data_frame_with_the_column_dict(monkeypatch):
+# Times at and just past the ends of pandas' nanosecond range, where a time
+# column stops going to pandas as microsecond counts and goes as datetimes.
+NS_FIRST = dt.datetime(1677, 9, 21, 0, 12, 43, 145225, tzinfo=dt.timezone.utc)
+NS_LAST = dt.datetime(2262, 4, 11, 23, 47, 16, 854775, tzinfo=dt.timezone.utc)
+
+
+@pytest.mark.parametrize("bars", [
+    [bar(0), bar(1)],
+    [bar(0), OhlcvBar(close=1.0), OhlcvBar(open_time=T0, open=-0.0)],  # absent times and prices
+    [OhlcvBar(close=1.0), OhlcvBar(open=2.0)],                          # no time at all
+    [OhlcvBar(open_time=NS_FIRST, close_time=NS_LAST)],
+    [OhlcvBar(open_time=NS_FIRST - dt.timedelta(microseconds=1), close_time=NS_LAST + dt.timedelta(microseconds=1))],
+    [OhlcvBar(open_time=utc(1, 1, 1), close_time=dt.datetime.max.replace(tzinfo=dt.timezone.utc))],
+    [],
+])
+def test_to_pandas_is_the_frame_of_the_column_lists(pd, monkeypatch, bars):
+    # The frame is what pandas.DataFrame makes of the dict of the seven
+    # columns as lists (datetimes or None, floats): same types, zone, NaT,
+    # values to the bit, column order and index.
+    o = Ohlcv.from_bars(bars)
+    expected = pd.DataFrame({name: getattr(o, name) for name in COLUMNS})
     calls = []
-    fake = types.ModuleType("pandas")
-    fake.DataFrame = lambda *args, **kwargs: calls.append((args, kwargs)) or "frame"
-    monkeypatch.setitem(sys.modules, "pandas", fake)
-    o = Ohlcv.from_bars([bar(0), OhlcvBar()])
-    assert o.to_pandas() == "frame"
+    frame_type = pd.DataFrame
+
+    def spy(*args, **kwargs):
+        calls.append((args, kwargs))
+        return frame_type(*args, **kwargs)
+
+    monkeypatch.setattr(pd, "DataFrame", spy)
+    df = o.to_pandas()
     (args, kwargs), = calls
-    assert kwargs == {} and len(args) == 1 and type(args[0]) is dict
-    columns = args[0]
-    assert list(columns) == COLUMNS
-    assert columns["open_time"] == [T0, None] and columns["close"][0] == 0.5 and math.isnan(columns["close"][1])
-    assert all(type(v) is list for v in columns.values())
-    Ohlcv().to_pandas()
-    assert calls[1][0][0] == {name: [] for name in COLUMNS}
+    assert kwargs == {} and len(args) == 1 and type(args[0]) is dict and list(args[0]) == COLUMNS
+    pd.testing.assert_frame_equal(df, expected, check_exact=True)
+    assert list(df.dtypes) == list(expected.dtypes) and type(df.index) is type(expected.index)
+    for name in ("open_time", "close_time"):
+        assert getattr(df[name].dtype, "tz", None) is getattr(expected[name].dtype, "tz", None)
+    for name in COLUMNS[2:]:
+        assert [struct.pack("<d", v) for v in df[name]] == [struct.pack("<d", v) for v in expected[name]]
 
 
 def test_to_pandas_without_pandas(monkeypatch):

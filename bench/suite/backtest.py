@@ -16,7 +16,7 @@ import pandas as pd
 import vuzad_core as vc
 
 from .data import signal_list
-from .measure import Agreement, Row, agree, best_of
+from .measure import Agreement, Row, agree, best_of, ratio
 
 CASH = 1_000_000.0
 COMPILE_BARS = 1_000
@@ -54,6 +54,8 @@ def run_vectorbt(bench, market):
     floor, floor_key = signal_scan_floor(bench, signals)
     row = bench.add(Row("Backtest.signal_list (crossover)", market.n, ours, floor=floor, floor_key=floor_key,
                         peer="vectorbt Portfolio.from_signals"))
+    bench.goal("Backtest.signal_list (crossover): at most 40 ns per bar", ours / market.n * 1e9, 40.0,
+               unit="ns/bar")
     list_floor, list_key = bench.list_floor(market.close)
     ours_list, equity = best_of(bench.repeat, lambda bt: ours_run(signals)(bt).equity_list, ours_setup(market))
     row_list = bench.add(Row("  ... + equity_list", market.n, ours_list, floor=list_floor, floor_key=list_key,
@@ -61,6 +63,7 @@ def run_vectorbt(bench, market):
     vbt = bench.peers.get("vectorbt")
     if vbt is None:
         row.peer_missing = row_list.peer_missing = "not installed"
+        bench.goal("Backtest.signal_list: faster than vectorbt from_signals", None, 1.0, below=True)
         return
     opens = market.frame["open"].to_numpy()
     entries, short_entries = next_bar(market.up), next_bar(market.down)
@@ -77,6 +80,8 @@ def run_vectorbt(bench, market):
     bench.add(Row("  vectorbt compile, first call", COMPILE_BARS, None,
                   peer="vectorbt from_signals, first call", peer_value=compile_seconds))
     row.peer_value, pf = best_of(bench.repeat, from_signals)
+    bench.goal("Backtest.signal_list: faster than vectorbt from_signals", ratio(ours, row.peer_value), 1.0,
+               below=True)
     value = pf.value()
     curve = agree(ours_bt.equity_list, value.to_numpy())
     row.check = trades_agree(curve, len(ours_bt.closed_trades) + len(ours_bt.open_trades), int(pf.trades.count()),

@@ -1,18 +1,27 @@
-"""Batch indicators (`collect` against TA-Lib) and the native memory one
-indicator object holds per evaluated bar (against talipp)."""
+"""Batch indicators (`collect` against TA-Lib and against the floor of the
+list it returns, composites against that floor, an ndarray input against a
+list of the same floats) and the native memory one indicator object holds
+per evaluated bar (against talipp)."""
 
 import math
+from array import array
 
 import vuzad_core as vc
 import _lib
 
-from .measure import NativeMeter, Row, agree, best_of, python_bytes_held
+from .measure import NativeMeter, Row, agree, best_of, python_bytes_held, ratio
 
 LENGTH = 14
 SMA = _lib.Incr_fn_sma_37499f
 EMA = _lib.Incr_fn_ema_c28ced
 RMA = _lib.Incr_fn_rma_453938
 RSI = _lib.Incr_fn_rsi_d030be
+BOLLINGER = _lib.Incr_fn_bollinger_bands_32acba
+MACD = _lib.Incr_fn_macd_4ec95a
+STOCHASTIC_RSI = _lib.Incr_fn_stochastic_rsi_1581f9
+SUPERTREND = _lib.Incr_fn_supertrend_d581dc
+ATR = _lib.Incr_fn_atr_ffd7a8
+MAIN = _lib.Incr_fn_main_975405
 
 # The running average's weight on its seed after k further bars is
 # (1 - 1/n)^k; past this many bars it is below 2^-60 of a value and the seed
@@ -24,11 +33,12 @@ def seed_fade_bars(length):
     return math.ceil(SEED_FADE_BITS * math.log(2.0) / -math.log1p(-1.0 / length))
 
 
-def timed_collect(bench, cls, market):
+def timed_collect(bench, cls, market, *args):
+    """(best seconds, result) of `cls(ctx).collect(*args)` on a fresh cursor."""
     def setup():
         return (cls(vc.Ctx(market.store)),)
 
-    return best_of(bench.repeat, lambda ind: ind.collect(market.src, LENGTH), setup)
+    return best_of(bench.repeat, lambda ind: ind.collect(*args), setup)
 
 
 # (label, class, TA-Lib function name, its period, first bar compared, note)
@@ -45,54 +55,68 @@ BATCH = [
     ("rsi", RSI, "RSI", LENGTH, 0, "Wilder smoothing of gains and losses, same seed"),
 ]
 
+# (label, class, the arguments of collect after the source; None: no source)
+COMPOSITES = [
+    ("bollinger", BOLLINGER, (20, 2.0)),
+    ("macd", MACD, (12, 26)),
+    ("stochastic rsi", STOCHASTIC_RSI, (LENGTH, LENGTH, 3, 3)),
+    ("supertrend", SUPERTREND, (3.0, 10)),
+    ("atr", ATR, None),
+]
+
+
+def composite_args(market, args):
+    return (LENGTH,) if args is None else (market.src, *args)
+
 
 def run_batch(bench):
     market = bench.market
     talib = bench.peers.get("TA-Lib")
     floor, key = bench.list_floor(market.close)
     for label, cls, fn_name, period, start, note in BATCH:
-        ours, out = timed_collect(bench, cls, market)
+        ours, out = timed_collect(bench, cls, market, market.src, LENGTH)
         row = bench.add(Row(f"{label}.collect({LENGTH})", market.n, ours, floor=floor, floor_key=key,
                             peer=f"TA-Lib {fn_name}({period}).tolist()"))
+        bench.goal(f"{label}.collect: at most 1.6x the list floor", ratio(ours, floor), 1.6)
         if talib is None:
             row.peer_missing = "not installed"
+            bench.goal(f"{label}.collect: at most 1.5x TA-Lib {fn_name} + .tolist()", None, 1.5)
             continue
         fn = getattr(talib, fn_name)
         row.peer_value, theirs = best_of(bench.repeat, lambda: fn(market.close, timeperiod=period).tolist())
         row.check = agree(out, theirs, start=start)
         row.notes.append(note)
+        bench.goal(f"{label}.collect: at most 1.5x TA-Lib {fn_name} + .tolist()", ratio(ours, row.peer_value), 1.5)
+
+
+def run_composites(bench):
+    market = bench.market
+    floor, key = bench.list_floor(market.close)
+    for label, cls, args in COMPOSITES:
+        call_args = composite_args(market, args)
+        ours, _ = timed_collect(bench, cls, market, *call_args)
+        shown = ", ".join(["src"] * (args is not None) + [repr(a) for a in (args or (LENGTH,))])
+        row = bench.add(Row(f"{label}.collect({shown})", market.n, ours, floor=floor, floor_key=key))
+        row.notes.append("one result per bar (a float or a tuple); floor: a list of n floats")
+        bench.goal(f"{label}.collect: at most 2.5x the list floor", ratio(ours, floor), 2.5)
+
+
+def run_buffer_inputs(bench):
+    """`collect` over a float buffer against the same values as a list."""
+    market = bench.market
+    as_array = array("d", market.src)
+    for label, cls in (("sma", SMA), ("ema", EMA)):
+        listed, from_list = timed_collect(bench, cls, market, market.src, LENGTH)
+        for what, values in (("ndarray", market.close), ("array('d')", as_array)):
+            ours, out = timed_collect(bench, cls, market, values, LENGTH)
+            row = bench.add(Row(f"{label}.collect({what}, {LENGTH})", market.n, ours,
+                                peer=f"{label}.collect(list of the same floats)", peer_value=listed,
+                                check=agree(out, from_list, rtol=0.0, atol=0.0)))
+            row.notes.append("the same call with the values as a list; results equal bar for bar")
+            bench.goal(f"{label}.collect over {what}: no slower than over a list", ratio(ours, listed), 1.0)
 
 
 # ---- memory held per evaluated bar ----
-
-# Series every indicator object keeps, one element per evaluation: the bar
-# context's nine float and four optional-integer series, and its own.
-CONTEXT_FLOAT_SERIES = 9
-CONTEXT_INT_SERIES = 4
-
-
-def buffer_bytes(count, element):
-    """Capacity of a history buffer holding `count` elements: it starts at
-    four and doubles."""
-    capacity = 4 if count else 0
-    while capacity < count:
-        capacity *= 2
-    return capacity * element
-
-
-def known_series_bytes(n, own_float_series):
-    """(bytes held, bytes without growth slack) of an indicator's series
-    after n evaluations."""
-    floats = CONTEXT_FLOAT_SERIES + own_float_series
-    words = -(-n // 64)  # presence bits of an optional-integer series
-    held = floats * buffer_bytes(n, 8) + CONTEXT_INT_SERIES * (buffer_bytes(n, 8) + buffer_bytes(words, 8))
-    exact = floats * n * 8 + CONTEXT_INT_SERIES * (n * 8 + words * 8)
-    return held, exact
-
-
-# (label, class, its own float series, talipp class)
-MEMORY = [("sma", SMA, 1, "SMA"), ("rsi", RSI, 3, "RSI")]
-
 
 def held_per_bar(meter, bars):
     """(bytes per bar the figure counts, how it was measured)."""
@@ -102,7 +126,7 @@ def held_per_bar(meter, bars):
     return rss / bars, "resident set growth"
 
 
-def next_loop_held(cls, market):
+def next_loop_held(cls, market, args):
     ctx = vc.Ctx(market.store)
     ind = cls(ctx)
     step, evaluate = ctx.next, ind.next
@@ -110,15 +134,15 @@ def next_loop_held(cls, market):
     meter.start()
     for x in market.src:
         step()
-        evaluate(x, LENGTH)
+        evaluate(x, *args)
     return held_per_bar(meter, market.n)
 
 
-def collect_held(cls, market):
+def collect_held(cls, market, args):
     ind = cls(vc.Ctx(market.store))
     meter = NativeMeter()
     meter.start()
-    out = ind.collect(market.src, LENGTH)
+    out = ind.collect(*args)
     del out
     return held_per_bar(meter, market.n)
 
@@ -133,21 +157,45 @@ def talipp_held(make, market):
     return python_bytes_held(build)[0] / market.n
 
 
+# (label, class, talipp class or None, goal in bytes per bar or None)
+MEMORY_COLLECT = [
+    ("sma", SMA, "SMA", 9.0),
+    ("ema", EMA, "EMA", 9.0),
+    ("main script", MAIN, None, None),
+    ("bollinger", BOLLINGER, None, None),
+    ("macd", MACD, None, None),
+    ("supertrend", SUPERTREND, None, None),
+]
+MEMORY_NEXT = [("sma", SMA, "SMA", 16.0), ("ema", EMA, "EMA", 16.0)]
+COMPOSITE_ARGS = {label: args for label, _, args in COMPOSITES}
+
+
+def memory_args(label, market):
+    if label == "main script":
+        return ()
+    if label in COMPOSITE_ARGS:
+        return composite_args(market, COMPOSITE_ARGS[label])
+    return (market.src, LENGTH)
+
+
 def run_memory(bench):
     market = bench.market
     slow = market.head(market.slow_n)
     talipp = bench.peers.get("talipp")
     floor_key = bench.floor_key("one float of input history per bar (8 B): what any series keeps")
-    cases = [(f"{label}: native bytes per bar, collect", cls, own, peer_cls, market, collect_held)
-             for label, cls, own, peer_cls in MEMORY]
-    cases.append(("sma: native bytes per bar, next() loop", SMA, 1, "SMA", slow, next_loop_held))
-    for case, cls, own, peer_cls, data, measure in cases:
-        per_bar, how = measure(cls, data)
-        known, exact = known_series_bytes(data.n, own)
+    cases = [(f"{label}: native bytes per bar, collect", label, cls, peer, limit, market, collect_held,
+              memory_args(label, market)) for label, cls, peer, limit in MEMORY_COLLECT]
+    cases += [(f"{label}: native bytes per bar, next() loop", label, cls, peer, limit, slow, next_loop_held,
+               (LENGTH,)) for label, cls, peer, limit in MEMORY_NEXT]
+    for case, label, cls, peer_cls, limit, data, measure, args in cases:
+        per_bar, how = measure(cls, data, args)
         row = bench.add(Row(case, data.n, per_bar, unit="B/bar", floor=8.0, floor_key=floor_key,
-                            peer=f"talipp {peer_cls}({LENGTH}), {slow.n:,} adds"))
-        row.notes.append(f"{how}; its series account for {known / data.n:.1f} B/bar "
-                         f"({exact / data.n:.1f} without growth slack)")
+                            peer=f"talipp {peer_cls}({LENGTH}), {slow.n:,} adds" if peer_cls else ""))
+        row.notes.append(how)
+        if limit is not None:
+            bench.goal(f"{case}: at most {limit:g} B", per_bar, limit, unit="B/bar")
+        if peer_cls is None:
+            continue
         if talipp is None:
             row.peer_missing = "not installed"
             continue
@@ -157,3 +205,5 @@ def run_memory(bench):
 
 def run(bench):
     run_batch(bench)
+    run_composites(bench)
+    run_buffer_inputs(bench)

@@ -34,6 +34,13 @@ def best_of(repeat, run, setup=None):
     return best, result
 
 
+def ratio(a, b):
+    """a / b, or None when either is missing."""
+    if a is None or b is None or b <= 0:
+        return None
+    return a / b
+
+
 # ---- memory ----
 
 PAGE = os.sysconf("SC_PAGE_SIZE")

@@ -1,6 +1,7 @@
 """pandas interchange of the bar store: `Ohlcv.from_pandas` and `to_pandas`
 beside pandas' own halves of the same trip, `DataFrame.to_dict("list")` and
-`DataFrame(dict_of_lists)`; and the column getters."""
+`DataFrame(dict_of_lists)` (of ready lists of floats and datetimes, and of
+to_dict's lists); and the column getters."""
 
 from collections import deque
 
@@ -9,7 +10,7 @@ import pandas as pd
 import vuzad_core as vc
 
 from .data import COLUMNS, PRICE_COLUMNS
-from .measure import Agreement, Row, agree, best_of
+from .measure import Agreement, Row, agree, best_of, ratio
 
 
 def drain(values):
@@ -75,22 +76,21 @@ def run(bench):
 
     # ---- to_pandas ----
     ours, back = best_of(repeat, store.to_pandas)
-
-    def make_lists():
-        out = {name: frame[name].to_numpy().tolist() for name in PRICE_COLUMNS}
-        out.update({name: python_datetimes(frame[name]) for name in ("open_time", "close_time")})
-        return {name: out[name] for name in COLUMNS}
-
-    lists_time, own_lists = best_of(repeat, make_lists)
-    frame_time, _ = best_of(repeat, lambda: pd.DataFrame(own_lists))
-    row = bench.add(Row("store.to_pandas()", m.n, ours, floor=lists_time + frame_time,
-                        floor_key=bench.floor_key("the seven lists to_pandas hands over, made from arrays (floats and "
-                                                  "datetimes), plus pd.DataFrame(dict of them)"),
-                        peer="pd.DataFrame(dict_of_lists)"))
-    row.peer_value, _ = best_of(repeat, lambda: pd.DataFrame(lists))
+    # The seven columns as lists, ready made: floats and UTC datetimes (None
+    # for an absent time), as the store's getters hand them out.
+    ready = {name: getattr(store, name) for name in COLUMNS}
+    row = bench.add(Row("store.to_pandas()", m.n, ours, peer="pd.DataFrame(seven ready lists)"))
+    row.peer_value, from_ready = best_of(repeat, lambda: pd.DataFrame(ready))
     row.check = frames_agree(back, frame)
-    row.notes.append("the peer's lists hold pandas Timestamps (from to_dict), the floor's plain datetimes")
-    del back, own_lists, lists
+    if not (back.dtypes.equals(from_ready.dtypes) and back.equals(from_ready)):
+        row.check = Agreement(False, float("inf"), "not the frame (types, values) that the ready lists give")
+    row.notes.append("the peer's lists hold floats and datetimes, as the store's getters give them; "
+                     "checked: the same frame as the peer's")
+    bench.goal("to_pandas: at most 1.5x a DataFrame from seven ready lists", ratio(ours, row.peer_value), 1.5)
+    row = bench.add(Row("  ... against Timestamp lists", m.n, ours, peer='pd.DataFrame(df.to_dict("list"))'))
+    row.peer_value, _ = best_of(repeat, lambda: pd.DataFrame(lists))
+    row.notes.append("to_dict's lists hold pandas Timestamps")
+    del back, from_ready, ready, lists
 
     # ---- column getters ----
     floor, key = bench.list_floor(m.close)

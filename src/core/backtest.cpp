@@ -21,6 +21,11 @@ constexpr double equity_pct_threshold = 0.00001;
     fault("Backtest::update_prices: no bar at bar index " + std::to_string(index));
 }
 
+// Out of line and cold: every bar checks for it, almost none fails.
+[[noreturn, gnu::noinline, gnu::cold]] void processing_failed(const TradeError& error) {
+    fault("Backtest::process_orders failed: " + error.text());
+}
+
 // The cursor's next bar (0 before its first step) and the store's bar count,
 // read afresh.
 struct Ahead {
@@ -43,6 +48,11 @@ Backtest::Backtest(CtxCell cursor, double capital, bool on_close, bool debug_ord
 
 // ---- hooks and signals ----
 
+Backtest::Pass Backtest::pass_over(OrderBook& book) const {
+    const auto c = ctx.read();
+    return Pass{book, c->sym.min_tick, c->sym.min_qty, c->bar_index};
+}
+
 OhlcvBar Backtest::cursor_bar() const {
     const auto c = ctx.read();
     std::optional<OhlcvBar> bar = c->reader->bar(c->bar_index);
@@ -50,56 +60,68 @@ OhlcvBar Backtest::cursor_bar() const {
     return *bar;
 }
 
-void Backtest::set_prices(const OhlcvBar& bar) {
-    const double min_tick = ctx.read()->sym.min_tick;
-    current_price = round_to_min_tick(bar.close, min_tick);
-    order_book.write()->fill_price = round_to_min_tick(process_orders_on_close ? bar.close : bar.open, min_tick);
+void Backtest::set_prices(const Pass& pass, const OhlcvBar& bar) {
+    current_price = round_to_min_tick(bar.close, pass.min_tick);
+    pass.book.fill_price = round_to_min_tick(process_orders_on_close ? bar.close : bar.open, pass.min_tick);
 }
-
-void Backtest::update_prices() { set_prices(cursor_bar()); }
 
 // The bar is looked up before anything changes, so that a missing bar leaves
 // no entry behind. Each hook prices the bar afresh: Python code between the
 // two hooks may have edited the store.
 void Backtest::on_bar_open() {
-    set_prices(cursor_bar());
-    open_priced_bar();
+    const OhlcvBar bar = cursor_bar();
+    const auto book = order_book.write();
+    const Pass pass = pass_over(*book);
+    set_prices(pass, bar);
+    open_priced_bar(pass);
 }
 void Backtest::on_bar_close() {
-    set_prices(cursor_bar());
-    close_priced_bar();
+    const OhlcvBar bar = cursor_bar();
+    const auto book = order_book.write();
+    const Pass pass = pass_over(*book);
+    set_prices(pass, bar);
+    close_priced_bar(pass);
 }
 
 std::optional<std::uint64_t> Backtest::next_bar_open() {
     const std::optional<CountedBar> stepped = ctx_next_bar(ctx);
     if (!stepped) return std::nullopt;
-    set_prices(stepped->bar);
-    open_priced_bar();
+    const auto book = order_book.write();
+    const Pass pass = pass_over(*book);
+    set_prices(pass, stepped->bar);
+    open_priced_bar(pass);
     return stepped->index;
 }
 
-void Backtest::open_priced_bar() {
+void Backtest::open_priced_bar(const Pass& pass) {
     equity_list.push_back(nan_value);
     net_equity_list.push_back(nan_value);
-    if (!process_orders_on_close) process_orders_or_fault();
+    if (!process_orders_on_close) process_orders_or_fault(pass);
 }
 
-void Backtest::close_priced_bar() {
-    if (process_orders_on_close) process_orders_or_fault();
+void Backtest::close_priced_bar(const Pass& pass) {
+    if (process_orders_on_close) process_orders_or_fault(pass);
 }
 
-void Backtest::process_orders_or_fault() {
-    if (const TradeStatus error = process_orders()) fault("Backtest::process_orders failed: " + error->text());
+void Backtest::process_orders_or_fault(const Pass& pass) {
+    // Most bars have no order waiting, and go straight to the valuation.
+    const TradeStatus error = pass.book.order_queue.empty() ? value_open_trades() : process_orders(pass);
+    if (error) processing_failed(*error);
 }
 
 void Backtest::signal(const Signal& s) {
+    const auto book = order_book.write();
+    signal(pass_over(*book), s);
+}
+
+void Backtest::signal(const Pass& pass, const Signal& s) {
     const auto& kind = s.kind.value;
     double size = 0.0;
     std::optional<std::string> tag;
     if (const auto* contracts = std::get_if<SignalKind::Size>(&kind)) {
         size = contracts->size;
     } else if (const auto* target = std::get_if<SignalKind::EquityPct>(&kind)) {
-        auto sized = equity_pct_to_order(target->equity_pct);
+        auto sized = equity_pct_to_order(pass, target->equity_pct);
         if (!sized) return;
         size = sized->first;
         tag = std::move(sized->second);
@@ -109,7 +131,7 @@ void Backtest::signal(const Signal& s) {
     } else {
         return;  // Hold
     }
-    order_book.write()->place(size, std::move(tag));
+    pass.book.place(size, std::move(tag));
 }
 
 double Backtest::sizing_equity() const noexcept {
@@ -119,7 +141,7 @@ double Backtest::sizing_equity() const noexcept {
     return valued_index ? equity_list[*valued_index] : initial_capital;
 }
 
-std::optional<std::pair<double, std::string>> Backtest::equity_pct_to_order(double equity_pct) {
+std::optional<std::pair<double, std::string>> Backtest::equity_pct_to_order(const Pass& pass, double equity_pct) {
     const double equity = sizing_equity();
     if (!(equity > 0.0)) return std::nullopt;
     if (std::isnan(equity_pct)) {
@@ -129,20 +151,20 @@ std::optional<std::pair<double, std::string>> Backtest::equity_pct_to_order(doub
     }
     last_equity_pct = equity_pct;
     double size = order_size_for_equity_pct(equity_pct, equity, position_size, current_price);
-    size = round_contracts(size, sym_min_qty(), OrderBook::quantity_scale);
+    size = round_contracts(size, pass.min_qty, OrderBook::quantity_scale);
     if (size == 0.0) return std::nullopt;
-    return std::pair{size, std::to_string(ctx.read()->bar_index)};
+    return std::pair{size, std::to_string(pass.bar_index)};
 }
 
 // ---- drivers ----
 
-void Backtest::run_bar(const OhlcvBar& bar, const Signal* s) {
+void Backtest::run_bar(const Pass& pass, const OhlcvBar& bar, const Signal* s) {
     // The bar is priced once for both hooks: a driver runs no Python code, so
     // neither the bar nor the instrument can change between them.
-    set_prices(bar);
-    open_priced_bar();
-    if (s != nullptr) signal(*s);
-    close_priced_bar();
+    set_prices(pass, bar);
+    open_priced_bar(pass);
+    if (s != nullptr) signal(pass, *s);
+    close_priced_bar(pass);
 }
 
 void Backtest::reserve_bars(std::uint64_t bars) {
@@ -155,18 +177,24 @@ void Backtest::reserve_bars(std::uint64_t bars) {
     }
 }
 
+// Both drivers borrow the book once for the whole run and read the
+// instrument once; each bar only sets the index it stands on.
 void Backtest::signal_list(const SignalList& signals) {
     if (signals.length == 0) return;
     reserve_bars(signals.length);
+    const auto book = order_book.write();
+    Pass pass = pass_over(*book);
     auto next_signal = signals.present.begin();
+    const auto no_signal = signals.present.end();
     std::uint64_t i = 0;
-    ctx_run(ctx, [&](const CountedBar& bar) {
+    ctx_run_held(ctx, [&](const HeldBar& bar) {
         const Signal* s = nullptr;
-        if (next_signal != signals.present.end() && next_signal->first == i) {
+        if (next_signal != no_signal && next_signal->first == i) {
             s = &next_signal->second;
             ++next_signal;
         }
-        run_bar(bar.bar, s);
+        pass.bar_index = bar.index;
+        run_bar(pass, bar.bar, s);
         return ++i < signals.length;
     });
 }
@@ -194,10 +222,28 @@ void Backtest::skip(const CtxSkip& target) {
         const auto c = ctx.read();
         if (c->is_initialized && c->bar_index >= to) return;
     }
-    ctx_run(ctx, [&](const CountedBar& bar) {
-        run_bar(bar.bar, nullptr);
+    const auto book = order_book.write();
+    Pass pass = pass_over(*book);
+    ctx_run_held(ctx, [&](const HeldBar& bar) {
+        pass.bar_index = bar.index;
+        run_bar(pass, bar.bar, nullptr);
         return bar.index < to;
     });
+}
+
+SignalMap SignalMap::of(std::vector<std::pair<std::uint64_t, Signal>> entries) {
+    const auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(entries.begin(), entries.end(), by_key);
+    // The last entry of each run of equal keys is kept, moved up behind the
+    // ones kept before it.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first) continue;
+        if (kept != i) entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+    return SignalMap{std::move(entries)};
 }
 
 SignalList signal_dict_to_list(const SignalMap& signals, const CtxCell& ctx) {
@@ -205,22 +251,23 @@ SignalList signal_dict_to_list(const SignalMap& signals, const CtxCell& ctx) {
     SignalList list;
     if (first >= count) return list;
     list.length = count - first;
-    for (auto it = signals.lower_bound(first); it != signals.end() && it->first < count; ++it) {
-        list.present.emplace_back(it->first - first, it->second);
-    }
+    const auto& entries = signals.entries;
+    auto it = std::lower_bound(entries.begin(), entries.end(), first,
+                               [](const auto& entry, std::uint64_t key) { return entry.first < key; });
+    for (; it != entries.end() && it->first < count; ++it) list.present.emplace_back(it->first - first, it->second);
     return list;
 }
 
 // ---- order processing ----
 
-TradeStatus Backtest::process_orders() {
-    while (const std::optional<Order> order = order_book.write()->take_next()) {
-        if (TradeStatus error = process_order(*order)) return error;
+TradeStatus Backtest::process_orders(const Pass& pass) {
+    while (const std::optional<Order> order = pass.book.take_next()) {
+        if (TradeStatus error = process_order(pass, *order)) return error;
     }
     return value_open_trades();
 }
 
-TradeStatus Backtest::process_order(const Order& order) {
+TradeStatus Backtest::process_order(const Pass& pass, const Order& order) {
     if (debug) std::fprintf(stderr, "%s\n", order.debug_text().c_str());
     double s = order.size;
     // Opposite trades close first, oldest first; a smaller order splits one.
@@ -232,19 +279,19 @@ TradeStatus Backtest::process_order(const Order& order) {
             Trade closing = std::move(trade);
             open_trades.erase(open_trades.begin() + static_cast<std::ptrdiff_t>(i));
             s = s + closing.size;
-            if (TradeStatus error = close_trade(closing, order.tag)) return error;
+            if (TradeStatus error = close_trade(pass, std::move(closing), order.tag)) return error;
         } else {
             const double remaining = trade.size + s;
             if (std::isnan(remaining)) return TradeError::invalid_trade_size(remaining);
             trade.size = remaining;
             Trade part = trade;
             part.size = std::copysign(std::fabs(s), remaining);
-            if (TradeStatus error = close_trade(part, order.tag)) return error;
+            if (TradeStatus error = close_trade(pass, std::move(part), order.tag)) return error;
             s = 0.0;
         }
     }
     // What is left opens a trade, unless it is below the tradable minimum.
-    if (s != 0.0 && validate_contracts(s, sym_min_qty())) return open_trade(s, order.tag);
+    if (s != 0.0 && validate_contracts(s, pass.min_qty)) return open_trade(pass, s, order.tag);
     return std::nullopt;
 }
 
@@ -264,25 +311,25 @@ TradeStatus Backtest::value_open_trades() {
     return std::nullopt;
 }
 
-TradeEvent Backtest::fill_event(std::optional<std::string> tag) const {
-    const std::uint64_t bar_index = ctx.read()->bar_index;
+TradeEvent Backtest::fill_event(const Pass& pass, std::optional<std::string> tag) const {
+    const std::uint64_t bar_index = pass.bar_index;
     // At the open, the order was placed during the bar before; a fill at the
     // open of bar 0 has no bar before it and names bar 0.
     const std::uint64_t order_bar_index = (process_orders_on_close || bar_index == 0) ? bar_index : bar_index - 1;
-    return TradeEvent{std::move(tag), std::nullopt, order_bar_index, bar_index, order_book.read()->fill_price};
+    return TradeEvent{std::move(tag), std::nullopt, order_bar_index, bar_index, pass.book.fill_price};
 }
 
-TradeStatus Backtest::open_trade(double size, std::optional<std::string> tag) {
+TradeStatus Backtest::open_trade(const Pass& pass, double size, std::optional<std::string> tag) {
     if (std::isnan(size)) return TradeError::invalid_trade_size(size);
-    Trade trade{fill_event(std::move(tag)), std::nullopt, size, nan_value};
-    position_size = round_contracts(position_size + size, sym_min_qty(), OrderBook::quantity_scale);
+    Trade trade{fill_event(pass, std::move(tag)), std::nullopt, size, nan_value};
+    position_size = round_contracts(position_size + size, pass.min_qty, OrderBook::quantity_scale);
     open_trades.push_back(std::move(trade));
     return std::nullopt;
 }
 
-TradeStatus Backtest::close_trade(Trade& trade, std::optional<std::string> tag) {
+TradeStatus Backtest::close_trade(const Pass& pass, Trade trade, std::optional<std::string> tag) {
     if (!trade.is_active()) return TradeError::not_active();
-    TradeEvent exit = fill_event(std::move(tag));
+    TradeEvent exit = fill_event(pass, std::move(tag));
     const double profit = (exit.price - trade.entry->price) * trade.size;
     trade.pnl = profit;
     trade.exit = std::move(exit);
@@ -294,8 +341,8 @@ TradeStatus Backtest::close_trade(Trade& trade, std::optional<std::string> tag) 
         ++losing_trades;
         gross_loss += std::fabs(profit);
     }
-    position_size = round_contracts(position_size - trade.size, sym_min_qty(), OrderBook::quantity_scale);
-    closed_trades.push_back(trade);
+    position_size = round_contracts(position_size - trade.size, pass.min_qty, OrderBook::quantity_scale);
+    closed_trades.push_back(std::move(trade));
     return std::nullopt;
 }
 

@@ -4,7 +4,6 @@
 // the profit figures and the equity of every bar.
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,14 +27,19 @@ struct SignalList {
     std::uint64_t length = 0;
     std::vector<std::pair<std::uint64_t, Signal>> present;  // places rising, below `length`
 
-    void push(std::optional<Signal> element) {
-        if (element) present.emplace_back(length, std::move(*element));
-        ++length;
-    }
+    void push(Signal s) { present.emplace_back(length++, std::move(s)); }
+    void push_none() { ++length; }
 };
 
-// Signals keyed by the bar index they are meant for.
-using SignalMap = std::map<std::uint64_t, Signal>;
+// Signals keyed by the bar index they are meant for, in ascending keys, each
+// key once.
+struct SignalMap {
+    std::vector<std::pair<std::uint64_t, Signal>> entries;
+
+    // `entries`, given in any order, sorted by key; of entries with equal keys
+    // the last given stays, as a later assignment to a map key would.
+    static SignalMap of(std::vector<std::pair<std::uint64_t, Signal>> entries);
+};
 
 struct Backtest {
     std::deque<Trade> closed_trades;  // in closing order; only appended to
@@ -68,19 +72,10 @@ struct Backtest {
     // (read with the step); nothing when the cursor did not move.
     std::optional<std::uint64_t> next_bar_open();
     void signal(const Signal& s);
-    std::optional<std::pair<double, std::string>> equity_pct_to_order(double equity_pct);
-    void update_prices();
 
     // ---- drivers: they step the shared cursor ----
     void signal_list(const SignalList& signals);
     void skip(const CtxSkip& target);
-
-    // ---- order processing ----
-    TradeStatus process_orders();
-    // One order taken from the queue: closes, splits and opens trades.
-    TradeStatus process_order(const Order& order);
-    TradeStatus open_trade(double size, std::optional<std::string> tag);
-    TradeStatus close_trade(Trade& trade, std::optional<std::string> tag);
 
     // ---- figures ----
     std::uint64_t closed_count() const noexcept { return closed_trades.size(); }
@@ -117,24 +112,46 @@ struct Backtest {
     static std::string pine_trade_line(const CtxCell& ctx, const Trade& trade, const std::string& number);
 
 private:
+    // What one engine operation reads once and uses throughout: the book,
+    // borrowed for the whole operation; the instrument's tick and minimum
+    // quantity (a cursor's instrument never changes); and the cursor's bar
+    // index, which a driver sets for each bar it steps to.
+    struct Pass {
+        OrderBook& book;
+        double min_tick;
+        double min_qty;
+        std::uint64_t bar_index;
+    };
+    Pass pass_over(OrderBook& book) const;
+
     // One bar of a driver, the cursor already on it: bar-open hook, the signal
-    // if any, bar-close hook. Drivers step with `ctx_run`, under one hold of
-    // the store, which nothing here reaches.
-    void run_bar(const OhlcvBar& bar, const Signal* s);
+    // if any, bar-close hook. Drivers step with `ctx_run_held`, under one hold
+    // of the store, which nothing here reaches.
+    void run_bar(const Pass& pass, const OhlcvBar& bar, const Signal* s);
     // The hooks once `set_prices` has priced their bar.
-    void open_priced_bar();
-    void close_priced_bar();
-    void set_prices(const OhlcvBar& bar);
+    void open_priced_bar(const Pass& pass);
+    void close_priced_bar(const Pass& pass);
+    void set_prices(const Pass& pass, const OhlcvBar& bar);
+    void signal(const Pass& pass, const Signal& s);
+    std::optional<std::pair<double, std::string>> equity_pct_to_order(const Pass& pass, double equity_pct);
     // Room in both equity lists for a driver's bars: at most `bars`, and no
     // more than the store has ahead of the cursor.
     void reserve_bars(std::uint64_t bars);
     // A copy of the bar under the cursor, read afresh; a missing bar is a fault.
     OhlcvBar cursor_bar() const;
-    void process_orders_or_fault();
+
+    // ---- order processing ----
+    void process_orders_or_fault(const Pass& pass);
+    TradeStatus process_orders(const Pass& pass);
+    // One order taken from the queue: closes, splits and opens trades.
+    TradeStatus process_order(const Pass& pass, const Order& order);
+    TradeStatus open_trade(const Pass& pass, double size, std::optional<std::string> tag);
+    // Closes `trade`, taken out of the open trades or split off one, into the
+    // closed trades.
+    TradeStatus close_trade(const Pass& pass, Trade trade, std::optional<std::string> tag);
     TradeStatus value_open_trades();
-    TradeEvent fill_event(std::optional<std::string> tag) const;
+    TradeEvent fill_event(const Pass& pass, std::optional<std::string> tag) const;
     double sizing_equity() const noexcept;
-    double sym_min_qty() const { return ctx.read()->sym.min_qty; }
 };
 
 using BacktestCell = Cell<Backtest>;

@@ -88,28 +88,70 @@ namespace vuzad::py {
 
 SignalList Convert<SignalList>::from(PyObject* o) {
     SignalList list;
-    for_each_item(o, [&](PyObject* item) {
+    const auto add = [&](PyObject* item) {
         if (item == Py_None) {
-            list.push(std::nullopt);
+            list.push_none();
         } else {
             list.push(from_py<PySignal>(item).value);
         }
-    });
+    };
+    if (PyList_Check(o)) {
+        // An element converts without running Python code (None, a Signal's
+        // native payload, or the error that ends the call), so nothing can
+        // change the list under this loop: its length is read once and its
+        // items are only borrowed.
+        const Py_ssize_t n = PyList_Size(o);
+        for (Py_ssize_t i = 0; i < n; ++i) add(PyList_GetItem(o, i));
+        return list;
+    }
+    for_each_item(o, add);
     return list;
 }
 
-SignalMap Convert<SignalMap>::from(PyObject* o) {
-    if (!PyDict_Check(o)) raise_cannot_convert(o, "dict");
-    // A snapshot of the items: converting a key may run Python code.
-    Ref items = checked(PyDict_Items(o));
-    SignalMap map;
+namespace {
+
+using SignalEntries = std::vector<std::pair<std::uint64_t, Signal>>;
+
+// The entries of a dict whose keys are all exact ints, read in place: such a
+// key and a Signal convert without running Python code, so nothing can
+// change the dict during the walk. Empty when a key of another type comes up
+// (its `__index__` may run anything); then nothing was raised.
+std::optional<SignalEntries> entries_in_place(PyObject* dict) {
+    SignalEntries entries;
+    entries.reserve(static_cast<std::size_t>(PyDict_Size(dict)));
+    Py_ssize_t pos = 0;
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    while (PyDict_Next(dict, &pos, &key, &value)) {
+        if (!PyLong_CheckExact(key)) return std::nullopt;
+        entries.emplace_back(from_py<std::uint64_t>(key), from_py<PySignal>(value).value);
+    }
+    return entries;
+}
+
+// The same from a snapshot of the items, for keys of any type.
+SignalEntries entries_of_items(PyObject* dict) {
+    Ref items = checked(PyDict_Items(dict));
     const Py_ssize_t n = PyList_Size(items.get());
+    SignalEntries entries;
+    entries.reserve(static_cast<std::size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
         PyObject* pair = PyList_GetItem(items.get(), i);
         const std::uint64_t key = from_py<std::uint64_t>(PyTuple_GetItem(pair, 0));
-        map.insert_or_assign(key, from_py<PySignal>(PyTuple_GetItem(pair, 1)).value);
+        entries.emplace_back(key, from_py<PySignal>(PyTuple_GetItem(pair, 1)).value);
     }
-    return map;
+    return entries;
+}
+
+}  // namespace
+
+SignalMap Convert<SignalMap>::from(PyObject* o) {
+    if (!PyDict_Check(o)) raise_cannot_convert(o, "dict");
+    // Both ways convert in the dict's order, so the first error is the same;
+    // the walk in place converts nothing with side effects, so starting over
+    // from a snapshot shows nothing of it.
+    std::optional<SignalEntries> entries = entries_in_place(o);
+    return SignalMap::of(entries ? std::move(*entries) : entries_of_items(o));
 }
 
 std::vector<Member> ClassDef<PyBacktest>::members() {

@@ -21,14 +21,6 @@ struct Overloaded : F... {
 
 }  // namespace
 
-std::optional<std::uint64_t> ctx_next(const CtxCell& cell) {
-    const auto in_store = [](const OhlcvReader& reader, std::uint64_t candidate) -> std::optional<std::uint64_t> {
-        if (candidate >= reader.len()) return std::nullopt;
-        return candidate;
-    };
-    return detail::ctx_step(cell, in_store);
-}
-
 std::optional<CountedBar> ctx_next_bar(const CtxCell& cell) {
     const auto read = [](const OhlcvReader& reader, std::uint64_t candidate) { return reader.counted_bar(candidate); };
     return detail::ctx_step(cell, read);

@@ -43,7 +43,7 @@ using CtxCell = Cell<Ctx>;
 // initialised, else to bar_index + 1, and only when that index is below the
 // store's current bar count. Returns the new index, or nothing when it did
 // not move.
-std::optional<std::uint64_t> ctx_next(const CtxCell& cell);
+inline std::optional<std::uint64_t> ctx_next(const CtxCell& cell);
 
 // The same step, together with the bar it moved to and the store's bar count,
 // all read under the one hold of the store's lock that decides the step: what
@@ -58,14 +58,21 @@ std::optional<CountedBar> ctx_next_bar(const CtxCell& cell);
 template <class OnBar>
 void ctx_run(const CtxCell& cell, OnBar&& on_bar);
 
+// The same run with each bar handed over in place (`on_bar(const HeldBar&)`),
+// not copied: for loops that read a few fields of every bar.
+template <class OnBar>
+void ctx_run_held(const CtxCell& cell, OnBar&& on_bar);
+
 namespace detail {
 
 // The step rule. `look(reader, candidate)` reads what its caller needs from
 // the store (under a hold it takes, or one its caller holds) and returns it,
 // empty when the store has no bar at the candidate index; the cursor moves
-// when it is not empty.
+// when it is not empty. Always inlined: returned through memory, the result's
+// flag byte is stored alone and read back within a word, which stalls the
+// load, and a Python iteration pays for that on every step.
 template <class Look>
-auto ctx_step(const CtxCell& cell, Look&& look) {
+[[gnu::always_inline]] inline auto ctx_step(const CtxCell& cell, Look&& look) {
     auto ctx = cell.write();
     const std::uint64_t candidate = ctx->is_initialized ? ctx->bar_index + 1 : 0;
     auto found = look(static_cast<const OhlcvReader&>(*ctx->reader), candidate);
@@ -78,19 +85,35 @@ auto ctx_step(const CtxCell& cell, Look&& look) {
 
 }  // namespace detail
 
+inline std::optional<std::uint64_t> ctx_next(const CtxCell& cell) {
+    const auto in_store = [](const OhlcvReader& reader, std::uint64_t candidate) -> std::optional<std::uint64_t> {
+        if (candidate >= reader.len()) return std::nullopt;
+        return candidate;
+    };
+    return detail::ctx_step(cell, in_store);
+}
+
 template <class OnBar>
-void ctx_run(const CtxCell& cell, OnBar&& on_bar) {
+void ctx_run_held(const CtxCell& cell, OnBar&& on_bar) {
     // The reader belongs to the cursor value, which `cell` keeps alive and
     // which never changes its reader.
     const OhlcvReader& reader = *cell.read()->reader;
     reader.visit_bars([&](std::span<const OhlcvBar> bars) {
-        const auto held = [&](const OhlcvReader&, std::uint64_t candidate) -> std::optional<CountedBar> {
+        const auto held = [&](const OhlcvReader&, std::uint64_t candidate) -> std::optional<HeldBar> {
             if (candidate >= bars.size()) return std::nullopt;
-            return std::optional<CountedBar>(std::in_place, bars[candidate], candidate, bars.size());
+            return HeldBar{bars[candidate], candidate, bars.size()};
         };
         while (const auto bar = detail::ctx_step(cell, held)) {
             if (!on_bar(*bar)) return;
         }
+    });
+}
+
+template <class OnBar>
+void ctx_run(const CtxCell& cell, OnBar&& on_bar) {
+    ctx_run_held(cell, [&](const HeldBar& held) {
+        const CountedBar bar{held.bar, held.index, held.count};
+        return on_bar(bar);
     });
 }
 

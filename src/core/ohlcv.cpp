@@ -12,6 +12,7 @@ ArcOhlcv::ArcOhlcv() : inner_(std::make_shared<Store>()) {}
 ArcOhlcv ArcOhlcv::from_bars(std::vector<OhlcvBar> bars) {
     auto store = std::make_shared<Store>();
     store->value.bars = std::move(bars);
+    store->count.store(store->value.bars.size(), std::memory_order_relaxed);
     return ArcOhlcv(std::move(store));
 }
 
@@ -46,9 +47,7 @@ std::string ArcOhlcv::debug_text() const {
     });
 }
 
-std::uint64_t ArcOhlcv::len() const {
-    return read([](const Ohlcv& o) { return static_cast<std::uint64_t>(o.bars.size()); });
-}
+std::uint64_t ArcOhlcv::len() const { return inner_->count.load(std::memory_order_acquire); }
 
 std::optional<OhlcvBar> ArcOhlcv::bar(std::uint64_t index) const {
     return read([&](const Ohlcv& o) -> std::optional<OhlcvBar> {

@@ -2,6 +2,7 @@
 // The bar store: an `Ohlcv` value behind a reader/writer lock, shared through
 // counted `ArcOhlcv` handles, and the read interface `OhlcvReader`.
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,11 +30,20 @@ struct CountedBar {
     std::uint64_t count;
 };
 
+// Bar `index` of a store that holds `count` bars, seen in place: valid only
+// while the hold of the store's lock under which it was handed out lasts.
+struct HeldBar {
+    const OhlcvBar& bar;
+    std::uint64_t index;
+    std::uint64_t count;
+};
+
 using TimeColumn = std::vector<std::optional<Instant>>;
 using PriceColumn = std::vector<double>;
 
 // The read interface of a bar store. Every operation takes the store's lock
-// shared for its own duration and returns copies. The dict form of the
+// shared for its own duration and returns copies; `len` reads the count that
+// every edit publishes before its hold ends, without taking the lock. The dict form of the
 // columns needs the interpreter and so lives with the Python face
 // (`ohlcv_to_dict`), not here.
 class OhlcvReader {
@@ -84,6 +94,9 @@ public:
     struct Store {
         mutable std::shared_mutex lock;
         Ohlcv value;
+        // `value.bars.size()` as the last edit left it. A cursor step needs
+        // only the count, and reading it costs one load instead of a hold.
+        std::atomic<std::uint64_t> count{0};
     };
 
     ArcOhlcv();  // a new empty store
@@ -98,6 +111,9 @@ public:
     template <class F>
     decltype(auto) write(F&& f) const {
         std::unique_lock hold(inner_->lock);
+        // Declared after the hold, so destroyed before it: the count is
+        // published while the edit is still exclusive, on every way out.
+        const PublishCount publish{*inner_};
         return f(inner_->value);
     }
 
@@ -131,6 +147,17 @@ public:
     std::optional<std::uint64_t> bar_index_by_open_time_geq(Instant t) const override;
 
 private:
+    class PublishCount {
+    public:
+        explicit PublishCount(Store& s) noexcept : store_(s) {}
+        PublishCount(const PublishCount&) = delete;
+        PublishCount& operator=(const PublishCount&) = delete;
+        ~PublishCount() { store_.count.store(store_.value.bars.size(), std::memory_order_release); }
+
+    private:
+        Store& store_;
+    };
+
     explicit ArcOhlcv(std::shared_ptr<Store> inner) : inner_(std::move(inner)) {}
     std::shared_ptr<Store> inner_;
 };

@@ -1,6 +1,7 @@
 #include "core/ohlcv_py.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "core/fault.hpp"
@@ -200,11 +201,125 @@ py::Ref ohlcv_to_dict(const OhlcvReader& reader) {
     return dict;
 }
 
+namespace {
+
+// The seven columns, copied under one shared hold: no Python code runs while
+// the store is held, and the frame sees one state of the store.
+struct Columns {
+    TimeColumn open_time, close_time;
+    PriceColumn open, high, low, close, volume;
+};
+
+Columns snapshot(const ArcOhlcv& store) {
+    return store.read([](const Ohlcv& o) {
+        Columns c;
+        const std::size_t n = o.bars.size();
+        for (TimeColumn* t : {&c.open_time, &c.close_time}) t->reserve(n);
+        for (PriceColumn* p : {&c.open, &c.high, &c.low, &c.close, &c.volume}) p->reserve(n);
+        for (const OhlcvBar& b : o.bars) {
+            c.open_time.push_back(b.open_time);
+            c.close_time.push_back(b.close_time);
+            c.open.push_back(b.open);
+            c.high.push_back(b.high);
+            c.low.push_back(b.low);
+            c.close.push_back(b.close);
+            c.volume.push_back(b.volume);
+        }
+        return c;
+    });
+}
+
+// `count` elements of type T in a new bytearray, seen through a memoryview of
+// format `format`: a buffer that pandas reads in one pass.
+template <class T, class F>
+py::Ref buffer_view(std::size_t count, const char* format, F&& fill) {
+    py::Ref bytes = py::checked(PyByteArray_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(count * sizeof(T))));
+    T* out = reinterpret_cast<T*>(PyByteArray_AsString(bytes.get()));
+    for (std::size_t i = 0; i < count; ++i) out[i] = fill(i);
+    py::Ref view = py::checked(PyMemoryView_FromObject(bytes.get()));
+    return py::checked(PyObject_CallMethod(view.get(), "cast", "s", format));
+}
+
+// How a time column goes to pandas. Of a list of UTC datetimes (None where a
+// time is absent), at least one present and all within pandas' nanosecond
+// range, pandas makes a datetime64 column in UTC with NaT for None; of their
+// microsecond counts (the least int64 for NaT), read as a buffer in one pass,
+// `to_datetime(..., unit="us", utc=True)` makes the same column. Any other
+// column goes as that list: one without any time (pandas keeps the Nones),
+// or one with an instant outside the range (pandas chooses the type; outside
+// the years 1 to 9999 making the list raises, as it always did).
+enum class TimeForm { List, Micros };
+
+// Within these bounds a count of microseconds is also one of nanoseconds in
+// 64 bits above the least, which is NaT.
+constexpr std::int64_t max_abs_micros = 9'223'372'036'854'775;
+constexpr std::int64_t max_abs_secs = max_abs_micros / 1'000'000;
+constexpr std::int64_t micros_absent = std::numeric_limits<std::int64_t>::min();
+
+std::int64_t micros_of(const Instant& t) noexcept { return t.secs * 1'000'000 + t.nanos / 1000; }
+
+TimeForm time_form(const TimeColumn& times) {
+    bool present = false;
+    for (const std::optional<Instant>& t : times) {
+        if (!t) continue;
+        present = true;
+        if (t->secs < -max_abs_secs || t->secs > max_abs_secs) return TimeForm::List;
+        const std::int64_t micros = micros_of(*t);
+        if (micros < -max_abs_micros || micros > max_abs_micros) return TimeForm::List;
+    }
+    return present ? TimeForm::Micros : TimeForm::List;
+}
+
+}  // namespace
+
 py::Ref PyOhlcv::to_pandas() const {
-    py::Ref columns = ohlcv_to_dict(store);
+    const Columns c = snapshot(store);
+    const std::size_t n = c.open.size();
+    // With no values there is no type to read: the empty lists, and pandas'
+    // own types for them. Otherwise a time column goes as a list when it must,
+    // made before pandas is imported, as its errors always were.
+    const bool listed_open = n == 0 || time_form(c.open_time) == TimeForm::List;
+    const bool listed_close = n == 0 || time_form(c.close_time) == TimeForm::List;
+    py::Ref open_time = listed_open ? py::to_py(c.open_time) : py::Ref();
+    py::Ref close_time = listed_close ? py::to_py(c.close_time) : py::Ref();
+
     py::Ref pandas = py::checked(PyImport_ImportModule("pandas"));
     py::Ref frame_type = py::checked(PyObject_GetAttrString(pandas.get(), "DataFrame"));
-    return py::checked(PyObject_CallFunctionObjArgs(frame_type.get(), columns.get(), nullptr));
+    const auto attribute = [&](const char* name) { return py::checked(PyObject_GetAttrString(pandas.get(), name)); };
+    const auto micros_column = [&](const TimeColumn& times) {
+        py::Ref to_datetime = attribute("to_datetime");
+        py::Ref micros = buffer_view<std::int64_t>(times.size(), "q", [&](std::size_t i) {
+            return times[i] ? micros_of(*times[i]) : micros_absent;
+        });
+        py::Ref args = py::checked(PyTuple_Pack(1, micros.get()));
+        py::Ref kwargs = py::checked(Py_BuildValue("{s:s,s:O}", "unit", "us", "utc", Py_True));
+        return py::checked(PyObject_Call(to_datetime.get(), args.get(), kwargs.get()));
+    };
+    if (!open_time) open_time = micros_column(c.open_time);
+    if (!close_time) close_time = micros_column(c.close_time);
+
+    // A float64 column copied by pandas from a buffer of the doubles: the same
+    // values, bit for bit, as from a list of floats.
+    py::Ref array = n == 0 ? py::Ref() : attribute("array");
+    py::Ref float64 = py::checked(PyUnicode_FromString("float64"));
+    const auto price_column = [&](const PriceColumn& values) {
+        if (n == 0) return py::checked(PyList_New(0));
+        py::Ref doubles = buffer_view<double>(values.size(), "d", [&](std::size_t i) { return values[i]; });
+        return py::checked(PyObject_CallFunctionObjArgs(array.get(), doubles.get(), float64.get(), nullptr));
+    };
+
+    py::Ref dict = py::checked(PyDict_New());
+    const auto put = [&](const char* key, const py::Ref& value) {
+        if (PyDict_SetItemString(dict.get(), key, value.get()) < 0) throw py::ErrorAlreadySet{};
+    };
+    put("open_time", open_time);
+    put("close_time", close_time);
+    put("open", price_column(c.open));
+    put("high", price_column(c.high));
+    put("low", price_column(c.low));
+    put("close", price_column(c.close));
+    put("volume", price_column(c.volume));
+    return py::checked(PyObject_CallFunctionObjArgs(frame_type.get(), dict.get(), nullptr));
 }
 
 namespace {

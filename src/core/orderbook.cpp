@@ -13,17 +13,7 @@ std::string Order::debug_text() const {
 
 void OrderBook::place(double size, std::optional<std::string> tag) {
     const std::uint64_t id = next_order_id++;
-    orders.insert_or_assign(id, Order{id, round_contracts(size, min_qty, price_scale), std::move(tag)});
-    order_queue.push_back(id);
-}
-
-std::optional<Order> OrderBook::take_next() {
-    if (order_queue.empty()) return std::nullopt;
-    const std::uint64_t id = order_queue.front();
-    order_queue.pop_front();
-    const auto found = orders.find(id);
-    if (found == orders.end()) fault("Order should exist");
-    return found->second;
+    order_queue.push_back(Order{id, round_contracts(size, min_qty, price_scale), std::move(tag)});
 }
 
 }  // namespace vuzad

@@ -1,33 +1,49 @@
 #pragma once
-// The orders of one backtest: every order ever placed, and the queue of those
-// not yet processed.
+// The orders of one backtest that can still be taken: the queue of those not
+// yet processed. An order leaves the book when it is taken; nothing reads it
+// afterwards, so the book does not keep it.
 #include <cmath>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "core/cell.hpp"
 #include "core/ohlcv_bar.hpp"
 
 namespace vuzad {
 
-// ---- order arithmetic (std::round rounds halves away from zero) ----
+// ---- order arithmetic (rounding is std::round's: halves away from zero) ----
+
+// std::round, inline and without a branch on the fraction: every bar prices
+// two values on the tick, and the library call (or a mispredicted branch on
+// which way a price rounds) is most of that cost. Adding the largest double
+// below one half, with the sign of x, reaches the next integer away from zero
+// exactly when the fraction is at least a half (a sum within 2^-54 of that
+// integer rounds onto it), and truncation drops the rest. From 2^52 on every
+// double is an integer; infinities and NaN come back as they are. The sign is
+// restored last, so -0.4 gives -0.0.
+inline double round_half_away(double x) noexcept {
+    constexpr double two_52 = 4503599627370496.0;
+    constexpr double below_half = 0.49999999999999994;
+    if (!(std::fabs(x) < two_52)) return x;
+    const double carried = x + std::copysign(below_half, x);
+    return std::copysign(static_cast<double>(static_cast<std::int64_t>(carried)), x);
+}
 
 // 0.0 for a NaN value (a bar without a price); the value itself when the
 // instrument has no tick.
 inline double round_to_min_tick(double value, double min_tick) noexcept {
     if (std::isnan(value)) return 0.0;
     if (std::isnan(min_tick)) return value;
-    return std::round(value / min_tick) * min_tick;
+    return round_half_away(value / min_tick) * min_tick;
 }
 
 // Without a minimum quantity sizes stay as they are. The 2^-52 nudge lifts
 // products that land a hair below a half (2.4999999 x 1000) onto it.
 inline double round_contracts(double size, double min_qty, double price_scale) noexcept {
     if (std::isnan(min_qty)) return size;
-    return std::round(size * price_scale + 2.220446049250313e-16) / price_scale;
+    return round_half_away(size * price_scale + 2.220446049250313e-16) / price_scale;
 }
 
 // A NaN size fails against a set minimum.
@@ -60,19 +76,23 @@ struct OrderBook {
     // independent of the instrument's price scale.
     static constexpr double quantity_scale = 1'000'000.0;
 
-    std::deque<std::uint64_t> order_queue;  // unprocessed, in placing order
-    double min_qty = nan_value;             // the instrument's, when the book was made
+    std::deque<Order> order_queue;  // unprocessed, in placing order
+    double min_qty = nan_value;     // the instrument's, when the book was made
     double price_scale = quantity_scale;
-    std::unordered_map<std::uint64_t, Order> orders;  // entries are never removed
     std::uint64_t next_order_id = 0;
     double fill_price = nan_value;  // the price of fills in the current processing
 
     explicit OrderBook(double min_qty_of_sym) : min_qty(min_qty_of_sym) {}
 
-    // Rounds the size with the book's scale, records the order and queues it.
+    // Rounds the size with the book's scale and queues the order.
     void place(double size, std::optional<std::string> tag);
-    // Takes the oldest queued order out of the queue (the record stays).
-    std::optional<Order> take_next();
+    // Takes the oldest queued order out of the book.
+    std::optional<Order> take_next() {
+        if (order_queue.empty()) return std::nullopt;
+        std::optional<Order> next(std::move(order_queue.front()));
+        order_queue.pop_front();
+        return next;
+    }
 };
 
 using OrderBookCell = Cell<OrderBook>;
