@@ -76,7 +76,8 @@
 //                   {"alerts": [alert dicts], "locals": {}}
 //
 // `collect` converts every argument once into native values, then loops with
-// the one cursor step (`ctx_run`, under one shared hold of the store), and
+// the one cursor step (`ctx_run_held`, under one shared hold of the store,
+// each bar passed in place), and
 // puts each result straight into the list it returns. No borrow of the cursor cell is held while Python code can run: the
 // arguments are converted before the bar is read.
 #include <array>
@@ -511,7 +512,8 @@ private:
         T& ind = recv.get().ind;
         // The bar is read before anything is pushed: a missing bar fails
         // here and the object stays as it was.
-        const rt::BarRef bar = ind.sc.read_bar();
+        const CountedBar copy = ind.sc.read_bar();
+        const rt::BarRef bar{copy.bar, copy.index, copy.count};
         rt::Alerts alerts;
         if constexpr (std::is_void_v<R>) {
             evaluate_once(ind, bar, alerts, args, std::make_index_sequence<arity>{});
@@ -537,14 +539,14 @@ private:
         // One hold of the store for the whole loop; eval reads only the bar
         // it is given.
         if constexpr (std::is_void_v<R>) {
-            ctx_run(ind.sc.ctx, [&](const rt::BarRef& bar) {
+            ctx_run_held(ind.sc.ctx, [&](const rt::BarRef& bar) {
                 run(bar);
                 return true;
             });
             return detail::script_result(std::move(alerts));
         } else {
             detail::ResultList<R> out(remaining);
-            ctx_run(ind.sc.ctx, [&](const rt::BarRef& bar) {
+            ctx_run_held(ind.sc.ctx, [&](const rt::BarRef& bar) {
                 out.append(run(bar));
                 return true;
             });

@@ -18,10 +18,10 @@
 
 namespace vuzad::rt {
 
-// The bar under the cursor at the start of an evaluation, read once: the
-// index is the cursor's bar_index, the count the store's bar count at that
-// moment.
-using BarRef = CountedBar;
+// The bar an evaluation reads, by reference: in `collect` the store's own
+// bar under the loop's hold, in `next` the copy read for that call. The index
+// is the cursor's bar_index, the count the store's bar count at that moment.
+using BarRef = HeldBar;
 
 // How many elements of a bar-context series a class reads: none (0), only
 // offsets below N (N), or any offset, a length chosen by the caller
@@ -66,7 +66,7 @@ inline OptInt script_millis(const std::optional<Instant>& t) {
 
 // Reads the bar at the cursor's index under a shared borrow of the cell; an
 // internal fault when the store has no bar there. Nothing changes.
-BarRef read_bar(const CtxCell& cell);
+CountedBar read_bar(const CtxCell& cell);
 
 template <BarReads R = BarReads{}>
 class ScriptCtx {
@@ -74,7 +74,7 @@ public:
     // Empty series and a new handle on the cursor cell.
     explicit ScriptCtx(CtxCell cell) : ctx(std::move(cell)) {}
 
-    BarRef read_bar() const { return rt::read_bar(ctx); }
+    CountedBar read_bar() const { return rt::read_bar(ctx); }
 
     // Appends one element to each kept series from `bar`.
     void advance_bar(const BarRef& ref) {
