@@ -3,6 +3,7 @@ beside pandas' own halves of the same trip, `DataFrame.to_dict("list")` and
 `DataFrame(dict_of_lists)` (of ready lists of floats and datetimes, and of
 to_dict's lists); and the column getters."""
 
+import functools
 from collections import deque
 
 import pandas as pd
@@ -80,7 +81,7 @@ def run(bench):
     # for an absent time), as the store's getters hand them out.
     ready = {name: getattr(store, name) for name in COLUMNS}
     row = bench.add(Row("store.to_pandas()", m.n, ours, peer="pd.DataFrame(seven ready lists)"))
-    row.peer_value, from_ready = best_of(repeat, lambda: pd.DataFrame(ready))
+    row.peer_value, from_ready = best_of(repeat, functools.partial(pd.DataFrame, ready))
     row.check = frames_agree(back, frame)
     if not (back.dtypes.equals(from_ready.dtypes) and back.equals(from_ready)):
         row.check = Agreement(False, float("inf"), "not the frame (types, values) that the ready lists give")
@@ -88,7 +89,7 @@ def run(bench):
                      "checked: the same frame as the peer's")
     bench.goal("to_pandas: at most 1.5x a DataFrame from seven ready lists", ratio(ours, row.peer_value), 1.5)
     row = bench.add(Row("  ... against Timestamp lists", m.n, ours, peer='pd.DataFrame(df.to_dict("list"))'))
-    row.peer_value, _ = best_of(repeat, lambda: pd.DataFrame(lists))
+    row.peer_value, _ = best_of(repeat, functools.partial(pd.DataFrame, lists))
     row.notes.append("to_dict's lists hold pandas Timestamps")
     del back, from_ready, ready, lists
 
