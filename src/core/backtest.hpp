@@ -96,14 +96,11 @@ struct Backtest {
     double sortino_ratio(double rfr) const;
 
     // ---- reports: they read the state and change nothing ----
-    // The printing ones write standard output one part at a time and flush
-    // after each, so that the parts keep their place among the host's own
-    // output; a failed write throws std::system_error with the errno code.
-
-    // The two-column table of the fifteen summary figures, printed.
-    void summary_table() const;
-    // The summary table, the key-figure table and the net-equity chart, printed.
-    void display() const;
+    // The two-column table of the fifteen summary figures.
+    std::string summary_table() const;
+    // The summary table, the key-figure table and the net-equity chart, each
+    // with its final line break: what `display` writes.
+    std::string report() const;
     // The trades as the text of a Pine Script version 5 strategy that places
     // each trade's orders on the bars where the backtest placed them.
     std::string to_pine() const;

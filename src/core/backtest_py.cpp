@@ -1,7 +1,7 @@
 #include "core/backtest_py.hpp"
 
 #include <cerrno>
-#include <system_error>
+#include <cstdio>
 
 namespace vuzad {
 
@@ -68,11 +68,12 @@ void PyBacktest::display() const {
             throw py::ErrorAlreadySet{};
         }
     }
-    try {
-        backtest.read()->display();
-    } catch (const std::system_error& e) {
+    const std::string text = backtest.read()->report();
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         // As Python's own print would fail (BrokenPipeError for a closed pipe).
-        errno = e.code().value();
+        const int error = errno;
+        std::clearerr(stdout);
+        errno = error;
         PyErr_SetFromErrno(PyExc_OSError);
         throw py::ErrorAlreadySet{};
     }

@@ -1,9 +1,6 @@
 // The reports of a backtest: the console summary and the Pine Script export.
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <system_error>
 
 #include "console/plot.hpp"
 #include "console/table.hpp"
@@ -51,16 +48,6 @@ console::Cell value_cell(std::string text, console::Colour colour) {
     return console::Cell{std::move(text), console::Style{true, colour}, console::Align::left};
 }
 
-// One part of the report on standard output, with its final line break.
-void print_part(std::string text) {
-    text += '\n';
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        const int error = errno;
-        std::clearerr(stdout);
-        throw std::system_error(error, std::generic_category(), "Backtest::display");
-    }
-}
-
 // The equity chart's canvas in dots; across, it spans the bars from x = 1 to
 // the bar count.
 constexpr std::size_t chart_width = 120;
@@ -90,7 +77,7 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
 
 }  // namespace
 
-void Backtest::summary_table() const {
+std::string Backtest::summary_table() const {
     const Figures f(ctx);
     auto two_lines = [&](double money) {
         return f.money(money) + "\n" + f.percent(capital_pct(money, initial_capital));
@@ -115,11 +102,12 @@ void Backtest::summary_table() const {
     console::Table table;
     table.header = {plain_cell("Metric"), plain_cell("Value")};
     for (const auto& [label, value] : figures) table.rows.push_back({plain_cell(label), plain_cell(value)});
-    print_part(console::render(table));
+    return console::render(table);
 }
 
-void Backtest::display() const {
-    summary_table();
+std::string Backtest::report() const {
+    std::string text = summary_table();
+    text += '\n';
 
     const Figures f(ctx);
     const double rate = win_rate();
@@ -139,7 +127,8 @@ void Backtest::display() const {
         value_cell(f.ratio(factor), judged(factor, 1.0)),
         value_cell(f.money(avg_trade()), console::Colour::white),
     });
-    print_part(console::render(key_figures));
+    text += console::render(key_figures);
+    text += '\n';
 
     std::vector<console::Point> points;
     points.reserve(net_equity_list.size());
@@ -147,7 +136,9 @@ void Backtest::display() const {
         points.push_back(console::Point{static_cast<float>(i + 1), static_cast<float>(net_equity_list[i])});
     }
     const float last_x = static_cast<float>(std::max<std::size_t>(points.size(), 1));
-    print_part(console::line_chart(points, 1.0f, last_x, chart_width, chart_height));
+    text += console::line_chart(points, 1.0f, last_x, chart_width, chart_height);
+    text += '\n';
+    return text;
 }
 
 std::string Backtest::pine_trade_line(const CtxCell& ctx, const Trade& trade, const std::string& number) {
