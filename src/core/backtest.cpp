@@ -204,10 +204,7 @@ namespace {
 // Where the cursor would stand after a jump to `target`: the cursor's own jump
 // rule, applied to a copy of it.
 std::uint64_t jump_destination(const CtxCell& ctx, const CtxSkip& target) {
-    CtxCell probe = [&] {
-        const auto c = ctx.read();
-        return CtxCell::make(Ctx{c->sym, c->reader->clone_box(), c->bar_index, c->is_initialized});
-    }();
+    CtxCell probe = ctx_copy(ctx);
     ctx_skip(probe, target);
     return probe.read()->bar_index;
 }

@@ -55,4 +55,9 @@ CtxCell ctx_new(const ArcOhlcv& store, Sym sym) {
     return CtxCell::make(Ctx{std::move(sym), store.clone_box(), 0, false});
 }
 
+CtxCell ctx_copy(const CtxCell& cell) {
+    const auto c = cell.read();
+    return CtxCell::make(Ctx{c->sym.clone(), c->reader->clone_box(), c->bar_index, c->is_initialized});
+}
+
 }  // namespace vuzad

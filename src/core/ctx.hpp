@@ -124,4 +124,8 @@ void ctx_skip(const CtxCell& cell, const CtxSkip& skip);
 // A new cursor on `store` (with a second handle for its reader).
 CtxCell ctx_new(const ArcOhlcv& store, Sym sym);
 
+// An independent cursor standing where `cell`'s stands, on the same store,
+// with a copy of its instrument.
+CtxCell ctx_copy(const CtxCell& cell);
+
 }  // namespace vuzad

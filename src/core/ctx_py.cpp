@@ -12,10 +12,7 @@ PyCtx PyCtx::create(std::optional<PyOhlcv> ohlcv, std::optional<PySym> sym) {
     return PyCtx{std::move(cell), std::move(store)};
 }
 
-PyCtx PyCtx::copy() const {
-    const auto c = ctx.read();
-    return PyCtx{CtxCell::make(Ctx{c->sym.clone(), c->reader->clone_box(), c->bar_index, c->is_initialized}), ohlcv};
-}
+PyCtx PyCtx::copy() const { return PyCtx{ctx_copy(ctx), ohlcv}; }
 
 void PyCtx::reset() const {
     const auto c = ctx.write();
