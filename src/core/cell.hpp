@@ -34,7 +34,6 @@ public:
     }
 
     bool same(const Cell& o) const noexcept { return box_ == o.box_; }
-    std::size_t holders() const noexcept { return box_->count; }
 
     class Read {
     public:
