@@ -3,24 +3,17 @@
 the drivers and the getters of `Backtest`."""
 import math
 import random
-import threading
 
 import pytest
 
 import vuzad_core
 from vuzad_core import Backtest, Ctx, CtxSkip, Ohlcv, OhlcvBar, Signal, Sym, Trade, TradeDirection, TradeEvent
-from conftest import internal_fault
+from conftest import internal_fault, ramp_store, run_in_thread, same
 
 NAN = float("nan")
 
 
 # ---- fixtures and helpers ----
-
-def ramp_store(n):
-    """Bars whose open is 10 + index and whose close is 10.5 + index."""
-    return Ohlcv.from_bars([OhlcvBar(open=10.0 + i, high=11.0 + i, low=9.0 + i, close=10.5 + i, volume=1.0)
-                            for i in range(n)])
-
 
 def store_of(opens, closes):
     return Ohlcv.from_bars([OhlcvBar(open=o, high=max(o, c), low=min(o, c), close=c, volume=1.0)
@@ -43,11 +36,6 @@ def run_bar(ctx, bt, *signals):
 
 def sizes(trades):
     return [t.size for t in trades]
-
-
-def same(a, b):
-    """Equal floats, NaN equal to NaN."""
-    return (math.isnan(a) and math.isnan(b)) or a == b
 
 
 def sym_with(min_tick=NAN, min_qty=NAN):
@@ -110,10 +98,6 @@ def test_trade_direction():
 
 # ---- fill timing ----
 
-def same_list(a, b):
-    return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
-
-
 @pytest.mark.parametrize("on_close, entry_price, fill_bar, pnl, equity, net_equity", [
     # Placed during bar 0, filled at bar 1's open and valued at its close in
     # bar 1's open hook.
@@ -136,7 +120,7 @@ def test_fill_timing(on_close, entry_price, fill_bar, pnl, equity, net_equity):
     assert trade.is_active and not trade.is_closed and trade.exit is None
     assert trade.direction == TradeDirection.Long
     assert (bt.position_size, bt.open_profit) == (2.0, pnl)
-    assert same_list(bt.equity_list, equity) and same_list(bt.net_equity_list, net_equity)
+    assert same(bt.equity_list, equity) and same(bt.net_equity_list, net_equity)
 
 
 def test_fill_at_next_open_then_reverse():
@@ -721,18 +705,9 @@ def test_store_shrinking_behind_the_cursor():
 
 def test_backtest_is_thread_bound():
     ctx, bt = make(3)
-    seen = []
-
-    def use():
-        try:
-            bt.equity
-        except BaseException as e:  # the panic exception is not an Exception
-            seen.append((type(e).__name__, str(e)))
-
-    t = threading.Thread(target=use)
-    t.start()
-    t.join()
-    assert seen == [("InternalFault", "vuzad_core::backtest_py::PyBacktest is unsendable, but sent to another thread")]
+    fault = run_in_thread(lambda: bt.equity)
+    assert (type(fault).__name__, str(fault)) == (
+        "InternalFault", "vuzad_core::backtest_py::PyBacktest is unsendable, but sent to another thread")
 
 
 # ---- an end-to-end run against a plain replay ----

@@ -10,7 +10,8 @@ import unicodedata
 import pytest
 
 import vuzad_core
-from vuzad_core import Backtest, Ctx, Ohlcv, OhlcvBar, Signal, Sym
+from vuzad_core import Backtest, Ctx, Signal, Sym
+from conftest import ramp_store
 
 STYLE_VARIABLES = ("NO_COLOR", "CLICOLOR", "CLICOLOR_FORCE", "COLORTERM", "TERM")
 ESCAPE = re.compile(r"\x1b\[[0-9;]*m")
@@ -37,9 +38,7 @@ def usd():
 def ramp_backtest(signals, n=None, sym=None, **kwargs):
     """A backtest over bars opening at 10 + index and closing at 10.5 + index,
     run through `signals` (one element per bar)."""
-    n = len(signals) if n is None else n
-    bars = [OhlcvBar(open=10.0 + i, high=11.0 + i, low=9.0 + i, close=10.5 + i, volume=1.0) for i in range(n)]
-    bt = Backtest(Ctx(Ohlcv.from_bars(bars), sym), **kwargs)
+    bt = Backtest(Ctx(ramp_store(len(signals) if n is None else n), sym), **kwargs)
     bt.signal_list(signals)
     return bt
 
