@@ -6,6 +6,7 @@ import random
 
 import pytest
 
+import _lib
 import vuzad_core
 from vuzad_core import Backtest, Ctx, CtxSkip, Ohlcv, OhlcvBar, Signal, Sym, Trade, TradeDirection, TradeEvent
 from conftest import internal_fault, ramp_store, run_in_thread, same
@@ -337,8 +338,10 @@ def test_quantities_round_with_the_book_scale():
     assert bt.equity == 1000.0 + (20001.0 - 20000.0) * 0.05
 
 
+# With a minimum quantity, a size rounds to micro-contracts: round(size x 10^6
+# + 2^-52) / 10^6, halves away from zero.
 @pytest.mark.parametrize("size, min_qty, opened", [
-    (2.4999999, 0.001, [2.5]),   # the 2^-52 nudge lifts the product onto the half
+    (2.4999999, 0.001, [2.5]),   # 2499999.9 micro-contracts round up
     (1.5, 0.001, [1.5]),         # a minimum without a price scale keeps the position a number
     (0.5, 1.0, []),              # below the minimum: dropped
     (1.0, 1.0, [1.0]),           # at the minimum
@@ -346,6 +349,28 @@ def test_quantities_round_with_the_book_scale():
 ])
 def test_order_sizes_against_the_minimum_quantity(size, min_qty, opened):
     ctx, bt = make(sym=sym_with(min_qty=min_qty))
+    run_bar(ctx, bt, Signal.Size(size))
+    run_bar(ctx, bt)
+    assert sizes(bt.open_trades) == opened
+    assert bt.position_size == sum(opened)
+
+
+# The 2^-52 added before rounding is one ulp of a product between 1 and 2
+# (several below 1, less than one above 2), so it shows on sizes of a few
+# micro-contracts: a product one ulp below a half is lifted onto it and rounds
+# away from zero, two ulps below stay below. It lifts toward +infinity, so for
+# a sell it moves the half off itself and the size rounds toward zero.
+@pytest.mark.parametrize("size, opened", [
+    (1.5e-06, [2e-06]),                     # 1.5 micro-contracts: a half, away from zero
+    (1.4999999999999998e-06, [2e-06]),      # 1.4999999999999998: nudged onto the half
+    (1.4999999999999996e-06, [1e-06]),      # 1.4999999999999996: beyond the nudge's reach
+    (4.999999999999999e-07, [1e-06]),       # just below the first half: one micro-contract, not none
+    (-1.5e-06, [-1e-06]),                   # -1.5 nudged to -1.4999999999999998: toward zero
+    (-1.5000000000000002e-06, [-2e-06]),    # one ulp beyond -1.5: away from zero
+    (-5e-07, []),                           # -0.5 nudged above it: rounds to zero, no trade
+])
+def test_quantities_are_nudged_by_2_52_toward_plus_infinity_before_rounding(size, opened):
+    ctx, bt = make(sym=sym_with(min_qty=1e-07))
     run_bar(ctx, bt, Signal.Size(size))
     run_bar(ctx, bt)
     assert sizes(bt.open_trades) == opened
@@ -865,9 +890,6 @@ def test_crossover_strategy_matches_a_plain_replay(on_close, min_tick, min_qty):
 
 @pytest.mark.parametrize("on_close", [False, True])
 def test_crossover_of_library_averages_driven_by_hand(on_close):
-    _lib = pytest.importorskip("_lib")
-    if not hasattr(_lib, "Incr_fn_sma_37499f"):
-        pytest.skip("the simple average is not built")
     opens, closes = walk(300, seed=5)
     ctx = Ctx(store_of(opens, closes), sym_with(0.01, 0.001))
     bt = Backtest(ctx, process_orders_on_close=on_close)

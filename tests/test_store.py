@@ -94,12 +94,21 @@ def test_getitem_refuses(index, error, prefix):
         (slice(0, 5, 2), [0, 2, 4]),
         (slice(1, None, 3), [1, 4]),
         (slice(None, None, 10**30), [0]),
+        # One element, the bar itself: an end one past the start (the bounds
+        # are half-open), from the last bar on, or a step past the end.
+        (slice(2, 3), [2]),
+        (slice(-1, None), [4]),
+        (slice(0, 1), [0]),
+        (slice(4, 5), [4]),
+        (slice(-5, -4), [0]),
+        (slice(4, None, 2), [4]),
     ],
 )
 def test_slice(s, expected):
     o = hourly_store(5, Timeframe.Hours(1))
     got = o.slice(s)
     assert ids(got) == expected == list(range(5))[s]
+    assert [fields(b) for b in got.bars] == [fields(hourly_bar(i)) for i in expected]
     assert str(got.timeframe) == "1h"
 
 
@@ -120,8 +129,9 @@ def test_slice_refusals():
 @pytest.mark.parametrize(
     "method, count, expected",
     [
-        ("head", 10, [0, 1, 2, 3, 4]), ("head", 2, [0, 1]), ("head", 0, []),
-        ("tail", 2, [3, 4]), ("tail", 5, [0, 1, 2, 3, 4]), ("tail", 2**64 - 1, [0, 1, 2, 3, 4]), ("tail", 0, []),
+        ("head", 10, [0, 1, 2, 3, 4]), ("head", 2, [0, 1]), ("head", 1, [0]), ("head", 0, []),
+        ("tail", 2, [3, 4]), ("tail", 1, [4]), ("tail", 5, [0, 1, 2, 3, 4]), ("tail", 2**64 - 1, [0, 1, 2, 3, 4]),
+        ("tail", 0, []),
     ],
 )
 def test_head_tail(method, count, expected):
