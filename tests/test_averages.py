@@ -6,7 +6,7 @@ import random
 import pytest
 
 import _lib
-import vuzad_core as vc
+from conftest import collect, ctx_of, same
 
 NAN = math.nan
 INF = math.inf
@@ -17,31 +17,6 @@ RMA = _lib.Incr_fn_rma_453938
 DEMA = _lib.Incr_fn_dema_14e0a8
 TEMA = _lib.Incr_fn_tema_ffd21b
 ALL = [SMA, EMA, RMA, DEMA, TEMA]
-
-
-def ctx_of(n):
-    return vc.Ctx(vc.Ohlcv.from_bars([vc.OhlcvBar(open=1.0, high=2.0, low=0.5, close=1.5, volume=1.0)] * n))
-
-
-def collect(cls, values, length=None):
-    return cls(ctx_of(len(values))).collect(values, length)
-
-
-def same(a, b):
-    return len(a) == len(b) and all((math.isnan(x) and math.isnan(y)) or x == y for x, y in zip(a, b))
-
-
-# The keywords of `next` and `collect` with their numbers; a series input
-# shows "=...", an option "=None".
-@pytest.mark.parametrize("cls, signature", [
-    (SMA, "($self, _6679_src=..., _6680_length=None)"),
-    (EMA, "($self, _6682_src=..., _6683_length=None)"),
-    (RMA, "($self, _6685_src=..., _6686_length=None)"),
-    (DEMA, "($self, _6919_src=..., _6920_length=None)"),
-    (TEMA, "($self, _6944_src=..., _6945_length=None)"),
-])
-def test_text_signatures(cls, signature):
-    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
 
 
 ALPHA2 = 2.0 / (2.0 + 1.0)

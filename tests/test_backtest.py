@@ -3,24 +3,18 @@
 the drivers and the getters of `Backtest`."""
 import math
 import random
-import threading
 
 import pytest
 
+import _lib
 import vuzad_core
 from vuzad_core import Backtest, Ctx, CtxSkip, Ohlcv, OhlcvBar, Signal, Sym, Trade, TradeDirection, TradeEvent
-from conftest import internal_fault
+from conftest import internal_fault, ramp_store, run_in_thread, same
 
 NAN = float("nan")
 
 
 # ---- fixtures and helpers ----
-
-def ramp_store(n):
-    """Bars whose open is 10 + index and whose close is 10.5 + index."""
-    return Ohlcv.from_bars([OhlcvBar(open=10.0 + i, high=11.0 + i, low=9.0 + i, close=10.5 + i, volume=1.0)
-                            for i in range(n)])
-
 
 def store_of(opens, closes):
     return Ohlcv.from_bars([OhlcvBar(open=o, high=max(o, c), low=min(o, c), close=c, volume=1.0)
@@ -43,11 +37,6 @@ def run_bar(ctx, bt, *signals):
 
 def sizes(trades):
     return [t.size for t in trades]
-
-
-def same(a, b):
-    """Equal floats, NaN equal to NaN."""
-    return (math.isnan(a) and math.isnan(b)) or a == b
 
 
 def sym_with(min_tick=NAN, min_qty=NAN):
@@ -110,10 +99,6 @@ def test_trade_direction():
 
 # ---- fill timing ----
 
-def same_list(a, b):
-    return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
-
-
 @pytest.mark.parametrize("on_close, entry_price, fill_bar, pnl, equity, net_equity", [
     # Placed during bar 0, filled at bar 1's open and valued at its close in
     # bar 1's open hook.
@@ -136,7 +121,7 @@ def test_fill_timing(on_close, entry_price, fill_bar, pnl, equity, net_equity):
     assert trade.is_active and not trade.is_closed and trade.exit is None
     assert trade.direction == TradeDirection.Long
     assert (bt.position_size, bt.open_profit) == (2.0, pnl)
-    assert same_list(bt.equity_list, equity) and same_list(bt.net_equity_list, net_equity)
+    assert same(bt.equity_list, equity) and same(bt.net_equity_list, net_equity)
 
 
 def test_fill_at_next_open_then_reverse():
@@ -353,8 +338,10 @@ def test_quantities_round_with_the_book_scale():
     assert bt.equity == 1000.0 + (20001.0 - 20000.0) * 0.05
 
 
+# With a minimum quantity, a size rounds to micro-contracts: round(size x 10^6
+# + 2^-52) / 10^6, halves away from zero.
 @pytest.mark.parametrize("size, min_qty, opened", [
-    (2.4999999, 0.001, [2.5]),   # the 2^-52 nudge lifts the product onto the half
+    (2.4999999, 0.001, [2.5]),   # 2499999.9 micro-contracts round up
     (1.5, 0.001, [1.5]),         # a minimum without a price scale keeps the position a number
     (0.5, 1.0, []),              # below the minimum: dropped
     (1.0, 1.0, [1.0]),           # at the minimum
@@ -362,6 +349,28 @@ def test_quantities_round_with_the_book_scale():
 ])
 def test_order_sizes_against_the_minimum_quantity(size, min_qty, opened):
     ctx, bt = make(sym=sym_with(min_qty=min_qty))
+    run_bar(ctx, bt, Signal.Size(size))
+    run_bar(ctx, bt)
+    assert sizes(bt.open_trades) == opened
+    assert bt.position_size == sum(opened)
+
+
+# The 2^-52 added before rounding is one ulp of a product between 1 and 2
+# (several below 1, less than one above 2), so it shows on sizes of a few
+# micro-contracts: a product one ulp below a half is lifted onto it and rounds
+# away from zero, two ulps below stay below. It lifts toward +infinity, so for
+# a sell it moves the half off itself and the size rounds toward zero.
+@pytest.mark.parametrize("size, opened", [
+    (1.5e-06, [2e-06]),                     # 1.5 micro-contracts: a half, away from zero
+    (1.4999999999999998e-06, [2e-06]),      # 1.4999999999999998: nudged onto the half
+    (1.4999999999999996e-06, [1e-06]),      # 1.4999999999999996: beyond the nudge's reach
+    (4.999999999999999e-07, [1e-06]),       # just below the first half: one micro-contract, not none
+    (-1.5e-06, [-1e-06]),                   # -1.5 nudged to -1.4999999999999998: toward zero
+    (-1.5000000000000002e-06, [-2e-06]),    # one ulp beyond -1.5: away from zero
+    (-5e-07, []),                           # -0.5 nudged above it: rounds to zero, no trade
+])
+def test_quantities_are_nudged_by_2_52_toward_plus_infinity_before_rounding(size, opened):
+    ctx, bt = make(sym=sym_with(min_qty=1e-07))
     run_bar(ctx, bt, Signal.Size(size))
     run_bar(ctx, bt)
     assert sizes(bt.open_trades) == opened
@@ -784,18 +793,9 @@ def test_store_shrinking_behind_the_cursor():
 
 def test_backtest_is_thread_bound():
     ctx, bt = make(3)
-    seen = []
-
-    def use():
-        try:
-            bt.equity
-        except BaseException as e:  # the panic exception is not an Exception
-            seen.append((type(e).__name__, str(e)))
-
-    t = threading.Thread(target=use)
-    t.start()
-    t.join()
-    assert seen == [("InternalFault", "vuzad_core::backtest_py::PyBacktest is unsendable, but sent to another thread")]
+    fault = run_in_thread(lambda: bt.equity)
+    assert (type(fault).__name__, str(fault)) == (
+        "InternalFault", "vuzad_core::backtest_py::PyBacktest is unsendable, but sent to another thread")
 
 
 # ---- an end-to-end run against a plain replay ----
@@ -953,9 +953,6 @@ def test_crossover_strategy_matches_a_plain_replay(on_close, min_tick, min_qty):
 
 @pytest.mark.parametrize("on_close", [False, True])
 def test_crossover_of_library_averages_driven_by_hand(on_close):
-    _lib = pytest.importorskip("_lib")
-    if not hasattr(_lib, "Incr_fn_sma_37499f"):
-        pytest.skip("the simple average is not built")
     opens, closes = walk(300, seed=5)
     ctx = Ctx(store_of(opens, closes), sym_with(0.01, 0.001))
     bt = Backtest(ctx, process_orders_on_close=on_close)

@@ -5,10 +5,10 @@ import math
 import pytest
 
 import _lib
-from composite_reference import (
-    NAN, SIX_BARS, WALK, assert_matches_reference, assert_values, atr, back, columns, div, ema, first_valid,
-    flat_rows, gappy_source, highest, isnan, log10, lowest, make_ctx, nz, random_walk, rma, sma, stdev, true_ranges,
-    window_sum)
+from conftest import assert_matches_reference, assert_values, collect_rows, columns, flat_rows, hl_rows, make_ctx
+from references import (
+    NAN, SIX_BARS, WALK, atr, back, div, ema, first_valid, gappy_source, highest, isnan, log10, lowest, nz,
+    random_walk, rma, sma, stdev, true_ranges, window_sum)
 
 BANDS = _lib.Incr_fn_bollinger_bands_32acba
 WIDTH = _lib.Incr_fn_bollinger_bands_width_8baf21
@@ -20,34 +20,8 @@ CHOP = _lib.Incr_fn_choppiness_index_d4614b
 RVI = _lib.Incr_fn_relative_volatility_index_b22a18
 
 
-def collect(cls, rows, **kwargs):
-    return cls(make_ctx(rows)).collect(**kwargs)
-
-
-def hl_rows(highs, lows):
-    return [(lo, h, lo, lo, 1.0) for h, lo in zip(highs, lows)]
-
-
 def midpoints(rows):
     return [(h + lo) / 2 for _, h, lo, _, _ in rows]
-
-
-# The keywords of `next` and `collect` with their numbers; a series input
-# shows "=...", an option "=None".
-@pytest.mark.parametrize("cls, signature", [
-    (BANDS, "($self, _6748_src=..., _6749_length=None, _6750_mult=None)"),
-    (WIDTH, "($self, _6739_src=..., _6740_length=None, _6741_mult=None)"),
-    (PCT_B, "($self, _6730_src=..., _6731_length=None, _6732_mult=None)"),
-    (DONCHIAN, "($self, _6793_src=..., _6794_length=None)"),
-    (CHANDE, "($self, _6761_atr_length=None, _6762_atr_coeff=None, _6763_stop_length=None)"),
-    # the factor is one float for every bar, shown as a series input; the
-    # period has no default
-    (SUPERTREND, "($self, _6719_src=..., _6720_factor=..., _6721_atr_period=None)"),
-    (CHOP, "($self, _6772_length=None)"),
-    (RVI, "($self, _6813_src=..., _6814_length=None)"),
-])
-def test_text_signatures(cls, signature):
-    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
 
 
 # ---- worked cases ----
@@ -86,20 +60,20 @@ WORKED = [
 
 @pytest.mark.parametrize("cls, rows, kwargs, expected", WORKED)
 def test_worked_cases(cls, rows, kwargs, expected):
-    assert_values(collect(cls, rows, **kwargs), expected)
+    assert_values(collect_rows(cls, rows, **kwargs), expected)
 
 
 @pytest.mark.parametrize("src", [None, [100.0, NAN, -3.0, 7.0], [1.0]])
 def test_donchian_never_reads_src(src):
     rows = hl_rows([11, 12, 13, 16], [9, 10, 11, 12])
     kwargs = {} if src is None else dict(_6793_src=src)
-    assert_values(collect(DONCHIAN, rows, _6794_length=3, **kwargs),
-                  collect(DONCHIAN, rows, _6794_length=3))
+    assert_values(collect_rows(DONCHIAN, rows, _6794_length=3, **kwargs),
+                  collect_rows(DONCHIAN, rows, _6794_length=3))
 
 
 @pytest.mark.parametrize("atr_length, stop_length", [(2, 3), (3, 2)])
 def test_chande_kroll_stop_waits_for_the_longer_window(atr_length, stop_length):
-    got = collect(CHANDE, SIX_BARS, _6761_atr_length=atr_length, _6763_stop_length=stop_length)
+    got = collect_rows(CHANDE, SIX_BARS, _6761_atr_length=atr_length, _6763_stop_length=stop_length)
     assert first_valid(got) == 3
     assert not any(isnan(v) for v in got[2])
 
@@ -111,13 +85,13 @@ def test_supertrend_without_period_is_the_adjusted_upper_band(period):
     # A NaN close on bar 2: the band after it falls back to 0.0.
     rows = list(SIX_BARS)
     rows[2] = rows[2][:3] + (NAN, rows[2][4])
-    got = collect(SUPERTREND, rows, _6719_src=midpoints(rows), _6720_factor=1.0, **period)
+    got = collect_rows(SUPERTREND, rows, _6719_src=midpoints(rows), _6720_factor=1.0, **period)
     assert [d for _, d in got] == [1] * 6
     assert_values([v for v, _ in got], [0.0, NAN, NAN, 0.0, NAN, NAN])
 
 
 def test_supertrend_without_factor_starts_at_zero():
-    got = collect(SUPERTREND, SIX_BARS, _6719_src=midpoints(SIX_BARS), _6721_atr_period=2)
+    got = collect_rows(SUPERTREND, SIX_BARS, _6719_src=midpoints(SIX_BARS), _6721_atr_period=2)
     assert got[0] == (0.0, 1)
     assert all(d in (1, -1) for _, d in got)
 
@@ -144,12 +118,12 @@ def test_supertrend_factor_is_one_float_in_next():
 # ---- choppiness without a usable scale ----
 
 def test_choppiness_length_one_divides_by_zero():
-    got = collect(CHOP, SIX_BARS, _6772_length=1)
+    got = collect_rows(CHOP, SIX_BARS, _6772_length=1)
     assert not any(math.isfinite(v) for v in got)
 
 
 def test_choppiness_of_flat_bars_is_nan():
-    assert_values(collect(CHOP, flat_rows(5), _6772_length=3), [NAN] * 5)
+    assert_values(collect_rows(CHOP, flat_rows(5), _6772_length=3), [NAN] * 5)
 
 
 # ---- defaults ----
@@ -173,10 +147,10 @@ DEFAULTS = [
 @pytest.mark.parametrize("cls, src_key, defaults, first", DEFAULTS)
 def test_omitted_and_none_options_take_the_defaults(cls, src_key, defaults, first):
     src = {} if src_key is None else {src_key: CLEAN_CLOSE}
-    omitted = collect(cls, CLEAN, **src)
+    omitted = collect_rows(cls, CLEAN, **src)
     assert first_valid(omitted) == first
-    assert_values(collect(cls, CLEAN, **src, **{k: None for k in defaults}), omitted)
-    assert_values(collect(cls, CLEAN, **src, **defaults), omitted)
+    assert_values(collect_rows(cls, CLEAN, **src, **{k: None for k in defaults}), omitted)
+    assert_values(collect_rows(cls, CLEAN, **src, **defaults), omitted)
 
 
 # ---- a src list shorter than the bars ----
@@ -195,9 +169,9 @@ SHORT_SRC = [
 def test_bars_past_the_end_of_src_see_nan(cls, src_key, kwargs):
     rows = random_walk(seed=5, count=30, gap_rate=0.0)
     src = columns(rows)[3]
-    short = collect(cls, rows, **{src_key: src[:20]}, **kwargs)
-    assert_values(short, collect(cls, rows, **{src_key: src[:20] + [NAN] * 10}, **kwargs))
-    assert_values(short[:20], collect(cls, rows[:20], **{src_key: src}, **kwargs))
+    short = collect_rows(cls, rows, **{src_key: src[:20]}, **kwargs)
+    assert_values(short, collect_rows(cls, rows, **{src_key: src[:20] + [NAN] * 10}, **kwargs))
+    assert_values(short[:20], collect_rows(cls, rows[:20], **{src_key: src}, **kwargs))
 
 
 # ---- slow references over a random walk with gaps ----
@@ -316,7 +290,7 @@ REFERENCE = [
 
 @pytest.mark.parametrize("cls, kwargs, reference", REFERENCE)
 def test_matches_the_whole_window_reference(cls, kwargs, reference):
-    got = collect(cls, WALK, **kwargs)
+    got = collect_rows(cls, WALK, **kwargs)
     expected = reference()
     assert first_valid(expected) is not None
     assert_matches_reference(got, expected)

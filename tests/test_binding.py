@@ -9,7 +9,7 @@ import pytest
 
 import vuzad_core
 import _lib
-from vuzad_core import OhlcvBar, Timeframe
+from vuzad_core import Ohlcv, OhlcvBar, Timeframe
 from conftest import internal_fault
 
 CORE_TABLE = [
@@ -21,13 +21,18 @@ CORE_TABLE = [
 ]
 
 
-def test_core_all_follows_the_registration_table():
-    names = vuzad_core.__all__
-    assert names == [n for n in CORE_TABLE if n in names]
-    assert names == CORE_TABLE  # every entry has landed
-    for n in names:
-        assert getattr(vuzad_core, n) is not None
-    assert {"Timeframe", "OhlcvBar", "_get_core_version"} <= set(names)
+def test_core_all_is_exactly_the_registration_table():
+    assert vuzad_core.__all__ == CORE_TABLE
+    # The module binds every name of the table and no other public one: the
+    # classes as types, the functions as functions of the module.
+    assert sorted(n for n in dir(vuzad_core) if not n.startswith("__")) == sorted(CORE_TABLE)
+    for n in CORE_TABLE:
+        obj = getattr(vuzad_core, n)
+        if n[0].isupper():
+            assert isinstance(obj, type) and obj.__name__ == n, n
+        else:
+            assert type(obj).__name__ == "builtin_function_or_method" and obj.__name__ == n, n
+            assert obj.__module__ == "vuzad_core", n
 
 
 def test_module_objects():
@@ -107,12 +112,36 @@ def test_method_docs_are_text_signatures_only():
         (lambda: Timeframe.Days(1, 2), "Timeframe.Days() takes 1 positional arguments but 2 were given"),
         (lambda: OhlcvBar(None, open_time=None), "OhlcvBar.__new__() got multiple values for argument 'open_time'"),
         (lambda: OhlcvBar(opn=1), "OhlcvBar.__new__() got an unexpected keyword argument 'opn'"),
-        (lambda: Timeframe.Days(), "Timeframe.Days() missing 1 required positional argument: 'value'"),
-        (lambda: OhlcvBar().merge(), "OhlcvBar.merge() missing 1 required positional argument: 'other'"),
         (lambda: OhlcvBar().merge(other=OhlcvBar(), x=1), "OhlcvBar.merge() got an unexpected keyword argument 'x'"),
     ],
 )
 def test_argument_binding_texts(call, message):
+    with pytest.raises(TypeError) as info:
+        call()
+    assert str(info.value) == message
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda: Timeframe.Days(), "Timeframe.Days() missing 1 required positional argument: 'value'"),
+        (lambda: OhlcvBar().merge(), "OhlcvBar.merge() missing 1 required positional argument: 'other'"),
+        (lambda: Ohlcv().resample(),
+         "Ohlcv.resample() missing 2 required positional arguments: 'timeframe' and 'align_utc'"),
+        (lambda: vuzad_core.pnl(1.0),
+         "pnl() missing 2 required positional arguments: 'entry_price' and 'current_price'"),
+        (lambda: vuzad_core.pnl(entry_price=1.0),
+         "pnl() missing 2 required positional arguments: 'qty' and 'current_price'"),
+        (lambda: vuzad_core.pnl(),
+         "pnl() missing 3 required positional arguments: 'qty', 'entry_price', and 'current_price'"),
+        (lambda: vuzad_core.accuracy(),
+         "accuracy() missing 4 required positional arguments: 'tp_count', 'fp_count', 'fn_count', and 'tn_count'"),
+    ],
+)
+def test_missing_arguments_are_named_in_order_with_a_serial_comma(call, message):
+    # One name alone, two joined by " and ", three or more separated by ", "
+    # with ", and " before the last; only the parameters not given, in their
+    # order in the signature.
     with pytest.raises(TypeError) as info:
         call()
     assert str(info.value) == message

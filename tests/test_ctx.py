@@ -1,30 +1,19 @@
 import datetime as dt
-import sys
 import threading
 import time
 
 import pytest
 
 from vuzad_core import Ctx, CtxSkip, Ohlcv, OhlcvBar, Sym, SymKind
-from conftest import internal_fault, utc
+from conftest import (
+    HOUR, HOURLY_T0 as T0, catch_unraisable, hourly_bar, hourly_store, internal_fault, run_in_thread)
 
-T0 = utc(2024, 1, 1)
-HOUR = dt.timedelta(hours=1)
 UNSENDABLE = "vuzad_core::ctx_py::PyCtx is unsendable, but sent to another thread"
-
-
-def bar(i):
-    return OhlcvBar(open_time=T0 + i * HOUR, close_time=T0 + (i + 1) * HOUR, open=float(i), high=i + 1.0,
-                    low=i - 1.0, close=i + 0.5, volume=10.0 * i)
-
-
-def store(n):
-    return Ohlcv.from_bars([bar(i) for i in range(n)])
 
 
 def at(n, steps=0):
     """A cursor on `n` bars after `steps` steps."""
-    ctx = Ctx(store(n))
+    ctx = Ctx(hourly_store(n))
     for _ in range(steps):
         ctx.next()
     return ctx
@@ -70,7 +59,7 @@ def test_bar_is_a_copy():
     b = ctx.bar
     b.open = 99.0
     assert ctx.bar.open == 0.0
-    assert ctx.bar.to_dict() == bar(0).to_dict()
+    assert ctx.bar.to_dict() == hourly_bar(0).to_dict()
 
 
 # ---- jumps ----
@@ -113,7 +102,7 @@ def test_saturating_jump_from_the_far_end():
 
 
 def test_open_time_jump_takes_the_first_match_in_stored_order():
-    bars = [bar(3), bar(1), bar(3), bar(2)]
+    bars = [hourly_bar(3), hourly_bar(1), hourly_bar(3), hourly_bar(2)]
     ctx = Ctx(Ohlcv.from_bars(bars))
     ctx.skip(CtxSkip.open_time_eq(T0 + 3 * HOUR))
     assert ctx.bar_index == 0
@@ -124,7 +113,7 @@ def test_open_time_jump_takes_the_first_match_in_stored_order():
 
 
 def test_open_time_jump_skips_bars_without_open_time():
-    ctx = Ctx(Ohlcv.from_bars([OhlcvBar(open=0.0), bar(1)]))
+    ctx = Ctx(Ohlcv.from_bars([OhlcvBar(open=0.0), hourly_bar(1)]))
     ctx.skip(CtxSkip.open_time_geq(T0))
     assert ctx.bar_index == 1
 
@@ -140,12 +129,12 @@ def test_skip_on_empty_store(skip):
     with internal_fault():
         ctx.bar
     assert ctx.next() is None
-    ctx.ohlcv.push(bar(0))
+    ctx.ohlcv.push(hourly_bar(0))
     assert ctx.next() == 0
 
 
 def test_skip_after_the_store_emptied():
-    o = store(4)
+    o = hourly_store(4)
     ctx = Ctx(o)
     ctx.next()
     ctx.skip(CtxSkip.end())
@@ -171,7 +160,7 @@ def test_ref_moves_the_same_cursor():
 
 
 def test_copy_is_an_independent_cursor_on_the_same_store():
-    o = store(3)
+    o = hourly_store(3)
     ctx = Ctx(o, Sym.BTC_USD())
     ctx.next()
     c = ctx.copy()
@@ -179,7 +168,7 @@ def test_copy_is_an_independent_cursor_on_the_same_store():
     assert c.next() == 1 and c.next() == 2
     assert state(ctx) == (0, True)
     assert ctx.next() == 1
-    o.push(bar(3))
+    o.push(hourly_bar(3))
     assert c.next() == 3 and ctx.next() == 2
     assert repr(c.sym) == repr(ctx.sym)
 
@@ -200,13 +189,13 @@ def test_copy_taken_before_iteration_stays_behind():
 
 
 def test_push_through_any_handle_is_reached():
-    o = store(2)
+    o = hourly_store(2)
     ctx = Ctx(o)
     assert list(ctx) == [0, 1]
-    o.push(bar(2))
+    o.push(hourly_bar(2))
     assert len(ctx) == 3
     assert ctx.next() == 2
-    ctx.ohlcv.push(bar(3))
+    ctx.ohlcv.push(hourly_bar(3))
     assert len(o) == 4
     assert ctx.next() == 3
     assert ctx.bar.open == 3.0
@@ -218,14 +207,14 @@ def test_default_ctx_owns_a_fresh_empty_store():
     assert state(ctx) == (0, False)
     o = ctx.ohlcv
     assert isinstance(o, Ohlcv) and len(o) == 0
-    o.push(bar(0))
+    o.push(hourly_bar(0))
     assert len(ctx) == 1 and len(ctx.ohlcv) == 1
     assert ctx.next() == 0
     assert len(Ctx()) == 0  # every cursor gets a store of its own
 
 
 def test_shrinking_store_under_a_positioned_cursor():
-    o = store(3)
+    o = hourly_store(3)
     ctx = Ctx(o)
     list(ctx)
     o.clear()
@@ -275,7 +264,7 @@ def test_constructor_refuses_wrong_types(args, kwargs, message):
 
 
 def test_constructor_keywords():
-    ctx = Ctx(sym=Sym.DOGE_USD(), ohlcv=store(2))
+    ctx = Ctx(sym=Sym.DOGE_USD(), ohlcv=hourly_store(2))
     assert len(ctx) == 2 and ctx.sym.ticker == "DOGEUSD"
 
 
@@ -328,22 +317,6 @@ def test_class_shapes():
 
 # ---- threads ----
 
-def run_in_thread(fn):
-    """Runs `fn` on a new thread; returns what it raised (any BaseException) or None."""
-    caught = []
-
-    def body():
-        try:
-            fn()
-        except BaseException as e:  # the internal fault is no Exception
-            caught.append(e)
-
-    t = threading.Thread(target=body)
-    t.start()
-    t.join()
-    return caught[0] if caught else None
-
-
 @pytest.mark.parametrize(
     "use",
     [
@@ -370,23 +343,11 @@ def test_use_from_another_thread_is_a_fault(use):
     assert ctx.next() == 0  # still whole on its own thread
 
 
-def catch_unraisable(fn):
-    """Runs `fn` and returns the (type, message) of every unraisable error reported meanwhile."""
-    reports = []
-    old = sys.unraisablehook
-    sys.unraisablehook = lambda u: reports.append((type(u.exc_value), str(u.exc_value)))
-    try:
-        fn()
-    finally:
-        sys.unraisablehook = old
-    return reports
-
-
 DROPPED = [(RuntimeError, "vuzad_core::ctx_py::PyCtx is unsendable, but is being dropped on another thread")]
 
 
 def test_drop_on_another_thread_is_reported_without_crashing():
-    holder = [Ctx(store(3))]
+    holder = [Ctx(hourly_store(3))]
     ctx = holder[0].ref()
     # the thread drops the last reference to the object
     assert catch_unraisable(lambda: run_in_thread(holder.pop)) == DROPPED
@@ -396,7 +357,7 @@ def test_drop_on_another_thread_is_reported_without_crashing():
 
 def test_ctx_made_on_another_thread_belongs_to_it():
     made = []
-    assert run_in_thread(lambda: made.append(Ctx(store(2)))) is None
+    assert run_in_thread(lambda: made.append(Ctx(hourly_store(2)))) is None
     with internal_fault(UNSENDABLE):
         made[0].next()
     assert catch_unraisable(made.clear) == DROPPED
@@ -405,10 +366,10 @@ def test_ctx_made_on_another_thread_belongs_to_it():
 def test_steps_see_edits_made_on_another_thread():
     # The store is shared across threads; a cursor's step reads the bar count
     # that the last edit published, whichever thread made it.
-    o = store(2)
+    o = hourly_store(2)
     ctx = Ctx(o)
     assert list(ctx) == [0, 1]
-    assert run_in_thread(lambda: o.push_many([bar(2), bar(3)])) is None
+    assert run_in_thread(lambda: o.push_many([hourly_bar(2), hourly_bar(3)])) is None
     assert ctx.next() == 2 and ctx.bar.open == 2.0 and len(ctx) == 4
     assert run_in_thread(lambda: (o.pop(), o.pop())) is None
     assert ctx.next() is None and len(ctx) == 2
@@ -417,13 +378,13 @@ def test_steps_see_edits_made_on_another_thread():
 
 
 def test_walk_while_another_thread_appends():
-    o = store(1)
+    o = hourly_store(1)
     ctx = Ctx(o)
     total = 3000
 
     def append():
         for i in range(1, total):
-            o.push(bar(i))
+            o.push(hourly_bar(i))
 
     t = threading.Thread(target=append)
     t.start()

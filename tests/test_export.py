@@ -7,7 +7,7 @@ import re
 import pytest
 
 from vuzad_core import Backtest, Ctx, Ohlcv, OhlcvBar, Signal
-from conftest import internal_fault, utc
+from conftest import internal_fault, ramp_bars, utc
 
 T0 = utc(2024, 1, 1)
 DAY_MS = 86_400_000
@@ -15,11 +15,9 @@ T0_MS = 1_704_067_200_000  # 2024-01-01T00:00:00Z
 GENERATED = re.compile(r"// Generated at (\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)(\.\d{3}|\.\d{6}|\.\d{9})?Z")
 
 
-def dated_bars(n, start=T0, step=dt.timedelta(days=1)):
-    """Bars opening every `step` from `start`, at 10 + index, closing at 10.5 + index."""
-    return [OhlcvBar(open_time=start + i * step, close_time=start + (i + 1) * step,
-                     open=10.0 + i, high=11.0 + i, low=9.0 + i, close=10.5 + i, volume=1.0)
-            for i in range(n)]
+def dated_bars(n):
+    """Daily bars from T0 opening at 10 + index and closing at 10.5 + index."""
+    return ramp_bars(n, T0)
 
 
 def run(bars, signals, **kwargs):
@@ -179,7 +177,7 @@ def test_missing_bar_is_a_fault():
 
 
 def test_bar_without_open_time_is_a_fault():
-    bars = [OhlcvBar(open=10.0 + i, high=11.0 + i, low=9.0 + i, close=10.5 + i, volume=1.0) for i in range(3)]
+    bars = ramp_bars(3)
     _, bt = run(bars, [Signal.Size(1), None, None])
     with internal_fault("Backtest::pine_trade_line: the bar at bar index 0 has no open time"):
         bt.to_pine()

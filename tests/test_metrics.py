@@ -1,9 +1,8 @@
 """The 22 metric functions of the core module."""
-import math
-
 import pytest
 
 import vuzad_core as vc
+from conftest import same
 
 NAN = float("nan")
 INF = float("inf")
@@ -32,10 +31,6 @@ SIGNATURES = {
     "recall": "(tp_count, fn_count)",
     "f1": "(precision, recall)",
 }
-
-
-def same(a, b):
-    return (math.isnan(a) and math.isnan(b)) or (a == b and math.copysign(1.0, a) == math.copysign(1.0, b))
 
 
 def test_registration_order_and_signatures():

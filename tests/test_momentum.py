@@ -5,9 +5,8 @@ import math
 import pytest
 
 import _lib
-from composite_reference import (
-    NAN, WALK, assert_matches_reference, assert_values, back, columns, div, ema, first_valid, flat_rows,
-    gappy_source, isnan, make_ctx, sma)
+from conftest import assert_matches_reference, assert_values, close_rows, collect_rows, columns, flat_rows, make_ctx
+from references import NAN, WALK, back, div, ema, first_valid, gappy_source, isnan, sma, wma
 
 TRIX = _lib.Incr_fn_trix_afe93d
 TSI = _lib.Incr_fn_true_strength_index_ea81e3
@@ -15,33 +14,9 @@ KST = _lib.Incr_fn_know_sure_thing_a5585c
 COPPOCK = _lib.Incr_fn_coppock_curve_b994ba
 
 INF = math.inf
-CLASSES = [TRIX, TSI, KST, COPPOCK]
-
-
-def collect(cls, rows, **kwargs):
-    return cls(make_ctx(rows)).collect(**kwargs)
-
-
-def close_rows(closes):
-    return [(c, c, c, c, 1.0) for c in closes]
 
 
 RISING = [100.0 + i for i in range(80)]
-
-# The keywords of `next` and `collect` with their numbers; a series input
-# shows "=...", an option "=None".
-@pytest.mark.parametrize("cls, signature", [
-    (TRIX, "($self, _6908_src=..., _6909_length=None)"),
-    (TSI, "($self, _6911_src=..., _6912_long_length=None, _6913_short_length=None)"),
-    (KST, "($self, _6888_src=..., _6889_roc_length1=None, _6890_roc_length2=None, _6891_roc_length3=None, "
-          "_6892_roc_length4=None, _6893_sma_length1=None, _6894_sma_length2=None, _6895_sma_length3=None, "
-          "_6896_sma_length4=None, _6897_sig_length=None)"),
-    (COPPOCK, "($self, _6788_src=..., _6789_wma_length=None, _6790_long_roc_length=None, "
-              "_6791_short_roc_length=None)"),
-])
-def test_text_signatures(cls, signature):
-    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
-
 
 # ---- worked cases ----
 
@@ -81,7 +56,7 @@ WORKED = [
 
 @pytest.mark.parametrize("cls, rows, kwargs, expected", WORKED)
 def test_worked_cases(cls, rows, kwargs, expected):
-    assert_values(collect(cls, rows, **kwargs), expected)
+    assert_values(collect_rows(cls, rows, **kwargs), expected)
 
 
 WARM_UP = [
@@ -94,20 +69,20 @@ WARM_UP = [
 
 @pytest.mark.parametrize("cls, kwargs, first", WARM_UP)
 def test_warm_up_with_the_defaults(cls, kwargs, first):
-    values = collect(cls, close_rows(RISING), **kwargs)
+    values = collect_rows(cls, close_rows(RISING), **kwargs)
     assert first_valid(values) == first
 
 
 def test_trix_reads_only_the_closes():
-    a = collect(TRIX, WALK, _6908_src=[1.0] * 300, _6909_length=3)
-    b = collect(TRIX, WALK, _6908_src=[NAN, -5.0], _6909_length=3)
-    assert_values(a, b, rel=0.0)
-    assert_values(a, collect(TRIX, WALK, _6909_length=3), rel=0.0)
+    a = collect_rows(TRIX, WALK, _6908_src=[1.0] * 300, _6909_length=3)
+    b = collect_rows(TRIX, WALK, _6908_src=[NAN, -5.0], _6909_length=3)
+    assert_values(a, b)
+    assert_values(a, collect_rows(TRIX, WALK, _6909_length=3))
 
 
 def test_trix_keeps_minus_infinity_after_a_zero_close():
     closes = RISING[:10] + [0.0] + RISING[:10]
-    values = collect(TRIX, close_rows(closes), _6909_length=2)
+    values = collect_rows(TRIX, close_rows(closes), _6909_length=2)
     assert first_valid(values) == 5
     assert not any(isnan(v) for v in values[4:10])
     assert values[10] == -INF
@@ -115,11 +90,11 @@ def test_trix_keeps_minus_infinity_after_a_zero_close():
 
 
 def test_tsi_on_a_flat_and_on_a_moving_input():
-    flat = collect(TSI, flat_rows(45), _6911_src=[50.0] * 45)
+    flat = collect_rows(TSI, flat_rows(45), _6911_src=[50.0] * 45)
     assert all(isnan(v) for v in flat[:37])
     assert flat[37:] == [INF] * 8
     # The numerator smooths the level, not the change: about 100 × 100 / 1.
-    moving = collect(TSI, flat_rows(80), _6911_src=[100.0 + (i % 2) for i in range(80)])
+    moving = collect_rows(TSI, flat_rows(80), _6911_src=[100.0 + (i % 2) for i in range(80)])
     assert all(9000.0 < v < 11000.0 for v in moving[37:])
 
 
@@ -152,16 +127,6 @@ def ln(v):
 def roc(xs, i, r):
     past = back(xs, i, r)
     return div(100.0 * (xs[i] - past), past)
-
-
-def wma(ys, i, w):
-    if w < 1 or i + 1 < w:
-        return NAN
-    window = [ys[i - j] for j in range(w)]
-    if any(isnan(y) for y in window):
-        return NAN
-    weights = [w * (w - j) for j in range(w)]
-    return math.fsum(c * y for c, y in zip(weights, window)) / sum(weights)
 
 
 def trix_reference(close, n):
@@ -217,18 +182,4 @@ REFERENCES = [
 
 @pytest.mark.parametrize("cls, kwargs, reference", REFERENCES)
 def test_matches_the_whole_window_reference(cls, kwargs, reference):
-    assert_matches_reference(collect(cls, WALK, **kwargs), reference())
-
-
-# ---- lengths far beyond the history ----
-
-def length_keywords(cls):
-    params = cls.next.__text_signature__.strip("()").split(", ")[1:]
-    return [p[:-len("=None")] for p in params if p.endswith("=None") and "centered" not in p]
-
-
-@pytest.mark.parametrize("length", [2**63 - 1, -2**63, 10**12])
-@pytest.mark.parametrize("cls", CLASSES)
-def test_extreme_lengths_end_without_failing(cls, length):
-    values = collect(cls, WALK[:30], **{keyword: length for keyword in length_keywords(cls)})
-    assert len(values) == 30
+    assert_matches_reference(collect_rows(cls, WALK, **kwargs), reference())

@@ -6,9 +6,8 @@ import math
 import pytest
 
 import _lib
-from composite_reference import (
-    NAN, WALK, assert_matches_reference, assert_values, back, columns, div, ema, first_valid, flat_rows,
-    gappy_source, isnan, make_ctx, sma)
+from conftest import assert_matches_reference, assert_values, close_rows, collect_rows, columns, flat_rows, make_ctx
+from references import NAN, WALK, back, div, ema, first_valid, gappy_source, isnan, sma
 
 MACD = _lib.Incr_fn_macd_4ec95a
 PPO = _lib.Incr_fn_price_oscillator_ee457b
@@ -19,33 +18,9 @@ BBP = _lib.Incr_fn_bull_bear_power_fff87b
 MOM = _lib.Incr_fn_momentum_4672da
 
 INF = math.inf
-CLASSES = [MACD, PPO, APO, AO, DPO, BBP, MOM]
-
-
-def collect(cls, rows, **kwargs):
-    return cls(make_ctx(rows)).collect(**kwargs)
-
-
-def close_rows(closes):
-    return [(c, c, c, c, 1.0) for c in closes]
 
 
 RISING = [float(i) for i in range(1, 61)]
-
-# The keywords of `next` and `collect` with their numbers; a series input
-# shows "=...", an option "=None".
-@pytest.mark.parametrize("cls, signature", [
-    (MACD, "($self, _6799_src=..., _6800_short_length=None, _6801_long_length=None)"),
-    (PPO, "($self, _6804_src=..., _6805_short_length=None, _6806_long_length=None)"),
-    (APO, "($self, _6882_src=..., _6883_fast_length=None, _6884_slow_length=None)"),
-    (AO, "($self, _6723_src=..., _6724_slow_length=None, _6725_fast_length=None)"),
-    (DPO, "($self, _6870_length=None, _6871_centered=None)"),
-    (BBP, "($self, _6876_length=None)"),
-    (MOM, "($self, _6905_src=..., _6906_length=None)"),
-])
-def test_text_signatures(cls, signature):
-    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
-
 
 # ---- worked cases ----
 
@@ -71,7 +46,7 @@ WORKED = [
 
 @pytest.mark.parametrize("cls, kwargs, expected", WORKED)
 def test_worked_cases(cls, kwargs, expected):
-    assert_values(collect(cls, flat_rows(len(expected)), **kwargs), expected)
+    assert_values(collect_rows(cls, flat_rows(len(expected)), **kwargs), expected)
 
 
 DPO_CASES = [
@@ -91,13 +66,13 @@ DPO_CASES = [
 
 @pytest.mark.parametrize("kwargs, expected", DPO_CASES)
 def test_detrended_price_oscillator(kwargs, expected):
-    assert_values(collect(DPO, close_rows([1.0, 2.0, 3.0, 4.0, 5.0]), **kwargs), expected)
+    assert_values(collect_rows(DPO, close_rows([1.0, 2.0, 3.0, 4.0, 5.0]), **kwargs), expected)
 
 
 def test_bull_bear_power_is_the_range_once_the_average_stands():
-    assert collect(BBP, [(4.0, 5.0, 3.0, 4.0, 1.0)], _6876_length=1) == [2.0]
+    assert collect_rows(BBP, [(4.0, 5.0, 3.0, 4.0, 1.0)], _6876_length=1) == [2.0]
     rows = [(c, c + 1.5, c - 0.5, c, 1.0) for c in RISING[:20]]
-    values = collect(BBP, rows)
+    values = collect_rows(BBP, rows)
     assert all(isnan(v) for v in values[:12])
     assert_values(values[12:], [2.0] * 8)
 
@@ -117,13 +92,13 @@ WARM_UP = [
 
 @pytest.mark.parametrize("cls, kwargs, first", WARM_UP)
 def test_warm_up_with_the_defaults(cls, kwargs, first):
-    values = collect(cls, close_rows(RISING), **kwargs)
+    values = collect_rows(cls, close_rows(RISING), **kwargs)
     assert first_valid(values) == first
     assert not any(isnan(v) for v in values[first - 1:])
 
 
 def test_macd_on_a_rising_input_is_positive():
-    values = collect(MACD, flat_rows(60), _6799_src=RISING)
+    values = collect_rows(MACD, flat_rows(60), _6799_src=RISING)
     assert all(v > 0 for v in values[25:])
 
 
@@ -133,23 +108,23 @@ def test_macd_on_a_rising_input_is_positive():
 ])
 def test_equal_lengths_give_zero_once_warm(cls, src_key, first_key, second_key):
     src = [100.0 + math.sin(i) for i in range(30)]
-    values = collect(cls, flat_rows(30), **{src_key: src, first_key: 7, second_key: 7})
+    values = collect_rows(cls, flat_rows(30), **{src_key: src, first_key: 7, second_key: 7})
     assert all(isnan(v) for v in values[:6])
     assert values[6:] == [0.0] * 24
 
 
 def test_absolute_price_oscillator_orders_its_lengths():
     src = [c for _, _, _, c, _ in WALK]
-    a = collect(APO, WALK, _6882_src=src, _6883_fast_length=12, _6884_slow_length=26)
-    b = collect(APO, WALK, _6882_src=src, _6883_fast_length=26, _6884_slow_length=12)
-    assert_values(a, b, rel=0.0)
-    assert_values(a, collect(APO, WALK, _6882_src=src))
+    a = collect_rows(APO, WALK, _6882_src=src, _6883_fast_length=12, _6884_slow_length=26)
+    b = collect_rows(APO, WALK, _6882_src=src, _6883_fast_length=26, _6884_slow_length=12)
+    assert_values(a, b)
+    assert_values(a, collect_rows(APO, WALK, _6882_src=src))
 
 
 def test_awesome_oscillator_on_a_linear_input():
     src = RISING[:40]
     src[37] += 34.0
-    values = collect(AO, flat_rows(40), _6723_src=src)
+    values = collect_rows(AO, flat_rows(40), _6723_src=src)
     assert all(isnan(v) for v in values[:34])
     assert_values(values[34:37], [0.0] * 3, abs_=1e-9)
     assert values[37] < 0
@@ -211,7 +186,7 @@ REFERENCES = [
 
 @pytest.mark.parametrize("cls, kwargs, reference", REFERENCES)
 def test_matches_the_whole_window_reference(cls, kwargs, reference):
-    assert_matches_reference(collect(cls, WALK, **kwargs), reference())
+    assert_matches_reference(collect_rows(cls, WALK, **kwargs), reference())
 
 
 def test_history_continues_after_a_reset():
@@ -223,17 +198,3 @@ def test_history_continues_after_a_reset():
     # The fourth value back now reaches into the first pass.
     joined = SRC[:40] + SRC[:40]
     assert_values(first + second, [x - back(joined, i, 3) for i, x in enumerate(joined)])
-
-
-# ---- lengths far beyond the history ----
-
-def length_keywords(cls):
-    params = cls.next.__text_signature__.strip("()").split(", ")[1:]
-    return [p[:-len("=None")] for p in params if p.endswith("=None") and "centered" not in p]
-
-
-@pytest.mark.parametrize("length", [2**63 - 1, -2**63, 10**12])
-@pytest.mark.parametrize("cls", CLASSES)
-def test_extreme_lengths_end_without_failing(cls, length):
-    values = collect(cls, WALK[:30], **{keyword: length for keyword in length_keywords(cls)})
-    assert len(values) == 30

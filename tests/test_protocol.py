@@ -6,39 +6,97 @@ import math
 import subprocess
 import sys
 import textwrap
-import threading
 
 import pytest
 
 import _lib
 import vuzad_core as vc
-from conftest import internal_fault
+from conftest import catch_unraisable, collect_rows, internal_fault, length_keywords, params_of, run_in_thread, same
+from references import WALK
 
-# The final registration order of `_lib`; `__all__` holds the classes built so
-# far in this order.
+# The registration table of `_lib`: after get_core_version every class in its
+# order, with the text signature of `next` and `collect`. They show the
+# keywords with their numbers, a series input as "=..." and an option as
+# "=None"; where the two methods differ, the row holds both.
 LIB_TABLE = [
-    "get_core_version",
-    "Incr_fn_accdist_00d72e", "Incr_fn_cum_2800fd", "Incr_fn_change_8829cf", "Incr_fn_barssince_738b6b",
-    "Incr_fn_roc_35ada7", "Incr_fn_crossover_82ca90", "Incr_fn_crossunder_5c6bf2", "Incr_fn_cross_2e18b2",
-    "Incr_fn_highestbars_054f68", "Incr_fn_lowestbars_52a2e9", "Incr_fn_highest_7a8c77", "Incr_fn_lowest_fb69c1",
-    "Incr_fn_swma_21760e", "Incr_fn_sma_37499f", "Incr_fn_ema_c28ced", "Incr_fn_rma_453938", "Incr_fn_wma_49031a",
-    "Incr_fn_lwma_84b5a6", "Incr_fn_hma_1e7088", "Incr_fn_vwma_5a1292", "Incr_fn_dev_ab5111", "Incr_fn_tr_658b6c",
-    "Incr_fn_atr_ffd7a8", "Incr_fn_rsi_d030be", "Incr_fn_cci_9e5fac", "Incr_fn_stdev_f596bf", "Incr_fn_aroon_7db472",
-    "Incr_fn_supertrend_d581dc", "Incr_fn_awesome_oscillator_d8677b", "Incr_fn_balance_of_power_937a36",
-    "Incr_fn_bollinger_bands_pct_b_6fc98c", "Incr_fn_bollinger_bands_width_8baf21", "Incr_fn_bollinger_bands_32acba",
-    "Incr_fn_chaikin_money_flow_a14709", "Incr_fn_chande_kroll_stop_5bcc8e", "Incr_fn_choppiness_index_d4614b",
-    "Incr_fn_connors_rsi_91e451", "Incr_fn_coppock_curve_b994ba", "Incr_fn_donchian_channel_9d2e10",
-    "Incr_fn_macd_4ec95a", "Incr_fn_price_oscillator_ee457b", "Incr_fn_relative_vigor_index_6c9f08",
-    "Incr_fn_relative_volatility_index_b22a18", "Incr_fn_stochastic_rsi_1581f9", "Incr_fn_ultimate_oscillator_78eef6",
-    "Incr_fn_volume_oscillator_3a615c", "Incr_fn_vortex_indicator_570eaa", "Incr_fn_williams_pct_r_73e9b8",
-    "Incr_fn_advance_decline_ratio_cf64fb", "Incr_fn_detrended_price_oscillator_9df5db",
-    "Incr_fn_bull_bear_power_fff87b", "Incr_fn_absolute_price_oscillator_63159c", "Incr_fn_know_sure_thing_a5585c",
-    "Incr_fn_momentum_4672da", "Incr_fn_trix_afe93d", "Incr_fn_true_strength_index_ea81e3", "Incr_fn_dema_14e0a8",
-    "Incr_fn_fwma_4b0527", "Incr_fn_money_flow_index_b3d0e8", "Incr_fn_ease_of_movement_edefae",
-    "Incr_fn_elder_force_index_119abf", "Incr_fn_tema_ffd21b", "Incr_fn_main_975405",
+    ("Incr_fn_accdist_00d72e", "($self)"),
+    ("Incr_fn_cum_2800fd", "($self, _6647_src=...)"),
+    ("Incr_fn_change_8829cf", "($self, _6649_src=...)"),
+    # The condition is one optional bool in `next` and a list in `collect`.
+    ("Incr_fn_barssince_738b6b", ("($self, _6651_condition=None)", "($self, _6651_condition=...)")),
+    ("Incr_fn_roc_35ada7", "($self, _6653_src=..., _6654_length=None)"),
+    ("Incr_fn_crossover_82ca90", "($self, _6656_source1=..., _6657_source2=...)"),
+    ("Incr_fn_crossunder_5c6bf2", "($self, _6659_source1=..., _6660_source2=...)"),
+    ("Incr_fn_cross_2e18b2", "($self, _6662_source1=..., _6663_source2=...)"),
+    ("Incr_fn_highestbars_054f68", "($self, _6665_src=..., _6666_length=None)"),
+    ("Incr_fn_lowestbars_52a2e9", "($self, _6668_src=..., _6669_length=None)"),
+    ("Incr_fn_highest_7a8c77", "($self, _6671_src=..., _6672_length=None)"),
+    ("Incr_fn_lowest_fb69c1", "($self, _6674_src=..., _6675_length=None)"),
+    ("Incr_fn_swma_21760e", "($self, _6677_src=...)"),
+    ("Incr_fn_sma_37499f", "($self, _6679_src=..., _6680_length=None)"),
+    ("Incr_fn_ema_c28ced", "($self, _6682_src=..., _6683_length=None)"),
+    ("Incr_fn_rma_453938", "($self, _6685_src=..., _6686_length=None)"),
+    ("Incr_fn_wma_49031a", "($self, _6688_src=..., _6689_length=None)"),
+    ("Incr_fn_lwma_84b5a6", "($self, _6691_src=..., _6692_length=None)"),
+    ("Incr_fn_hma_1e7088", "($self, _6694_src=..., _6695_length=None)"),
+    ("Incr_fn_vwma_5a1292", "($self, _6697_src=..., _6698_length=None)"),
+    ("Incr_fn_dev_ab5111", "($self, _6700_src=..., _6701_length=None)"),
+    ("Incr_fn_tr_658b6c", "($self, _6703_handle_na=None)"),
+    ("Incr_fn_atr_ffd7a8", "($self, _6705_length=None)"),
+    ("Incr_fn_rsi_d030be", "($self, _6707_src=..., _6708_length=None)"),
+    ("Incr_fn_cci_9e5fac", "($self, _6710_src=..., _6711_length=None)"),
+    ("Incr_fn_stdev_f596bf", "($self, _6713_src=..., _6714_length=None, _6715_biased=None)"),
+    ("Incr_fn_aroon_7db472", "($self, _6717_length=None)"),
+    # The factor is one float for every bar, shown as a series input; the
+    # period has no default.
+    ("Incr_fn_supertrend_d581dc", "($self, _6719_src=..., _6720_factor=..., _6721_atr_period=None)"),
+    ("Incr_fn_awesome_oscillator_d8677b", "($self, _6723_src=..., _6724_slow_length=None, _6725_fast_length=None)"),
+    ("Incr_fn_balance_of_power_937a36", "($self)"),
+    ("Incr_fn_bollinger_bands_pct_b_6fc98c", "($self, _6730_src=..., _6731_length=None, _6732_mult=None)"),
+    ("Incr_fn_bollinger_bands_width_8baf21", "($self, _6739_src=..., _6740_length=None, _6741_mult=None)"),
+    ("Incr_fn_bollinger_bands_32acba", "($self, _6748_src=..., _6749_length=None, _6750_mult=None)"),
+    ("Incr_fn_chaikin_money_flow_a14709", "($self, _6756_length=None)"),
+    ("Incr_fn_chande_kroll_stop_5bcc8e",
+     "($self, _6761_atr_length=None, _6762_atr_coeff=None, _6763_stop_length=None)"),
+    ("Incr_fn_choppiness_index_d4614b", "($self, _6772_length=None)"),
+    ("Incr_fn_connors_rsi_91e451",
+     "($self, _6779_src=..., _6780_rsi_length=None, _6781_up_down_length=None, _6782_roc_length=None)"),
+    ("Incr_fn_coppock_curve_b994ba",
+     "($self, _6788_src=..., _6789_wma_length=None, _6790_long_roc_length=None, _6791_short_roc_length=None)"),
+    ("Incr_fn_donchian_channel_9d2e10", "($self, _6793_src=..., _6794_length=None)"),
+    ("Incr_fn_macd_4ec95a", "($self, _6799_src=..., _6800_short_length=None, _6801_long_length=None)"),
+    ("Incr_fn_price_oscillator_ee457b", "($self, _6804_src=..., _6805_short_length=None, _6806_long_length=None)"),
+    ("Incr_fn_relative_vigor_index_6c9f08", "($self, _6811_length=None)"),
+    ("Incr_fn_relative_volatility_index_b22a18", "($self, _6813_src=..., _6814_length=None)"),
+    ("Incr_fn_stochastic_rsi_1581f9",
+     "($self, _6820_src=..., _6821_stoch_length=None, _6822_rsi_length=None, _6823_k=None, _6824_d=None)"),
+    ("Incr_fn_ultimate_oscillator_78eef6",
+     "($self, _6833_fast_length=None, _6834_medium_length=None, _6835_slow_length=None)"),
+    ("Incr_fn_volume_oscillator_3a615c", "($self, _6845_short_length=None, _6846_long_length=None)"),
+    ("Incr_fn_vortex_indicator_570eaa", "($self, _6851_length=None)"),
+    ("Incr_fn_williams_pct_r_73e9b8", "($self, _6858_src=..., _6859_length=None)"),
+    ("Incr_fn_advance_decline_ratio_cf64fb", "($self, _6864_length=None)"),
+    ("Incr_fn_detrended_price_oscillator_9df5db", "($self, _6870_length=None, _6871_centered=None)"),
+    ("Incr_fn_bull_bear_power_fff87b", "($self, _6876_length=None)"),
+    ("Incr_fn_absolute_price_oscillator_63159c",
+     "($self, _6882_src=..., _6883_fast_length=None, _6884_slow_length=None)"),
+    ("Incr_fn_know_sure_thing_a5585c",
+     "($self, _6888_src=..., _6889_roc_length1=None, _6890_roc_length2=None, _6891_roc_length3=None, "
+     "_6892_roc_length4=None, _6893_sma_length1=None, _6894_sma_length2=None, _6895_sma_length3=None, "
+     "_6896_sma_length4=None, _6897_sig_length=None)"),
+    ("Incr_fn_momentum_4672da", "($self, _6905_src=..., _6906_length=None)"),
+    ("Incr_fn_trix_afe93d", "($self, _6908_src=..., _6909_length=None)"),
+    ("Incr_fn_true_strength_index_ea81e3", "($self, _6911_src=..., _6912_long_length=None, _6913_short_length=None)"),
+    ("Incr_fn_dema_14e0a8", "($self, _6919_src=..., _6920_length=None)"),
+    ("Incr_fn_fwma_4b0527", "($self, _6929_src=..., _6930_length=None)"),
+    ("Incr_fn_money_flow_index_b3d0e8", "($self, _6936_src=..., _6937_length=None)"),
+    ("Incr_fn_ease_of_movement_edefae", "($self, _6939_length=None, _6940_divisor=None)"),
+    ("Incr_fn_elder_force_index_119abf", "($self, _6942_length=None)"),
+    ("Incr_fn_tema_ffd21b", "($self, _6944_src=..., _6945_length=None)"),
+    ("Incr_fn_main_975405", "($self)"),
 ]
+CLASSES = [name for name, _ in LIB_TABLE]
 MAIN = "Incr_fn_main_975405"
-CLASSES = [name for name in _lib.__all__ if name != "get_core_version"]
 
 # Parameters whose kind the signatures do not tell apart from a series input:
 # a float given once for all bars.
@@ -55,22 +113,6 @@ def make_store(n):
         bars.append(vc.OhlcvBar(open=base, high=base + 2.0 + (i % 3), low=base - 1.5 - (i % 2),
                                 close=base + math.cos(i), volume=1000.0 + 37.0 * (i % 5)))
     return vc.Ohlcv.from_bars(bars)
-
-
-def params_of(text_signature):
-    """[(name, shown default)] of a method's text signature, without $self."""
-    inner = text_signature[1:-1]
-    items = [p.strip() for p in inner.split(",")][1:]
-    return [tuple(p.split("=")) for p in items]
-
-
-def same(a, b):
-    """Equality where NaN equals NaN, element by element through tuples and lists."""
-    if isinstance(a, (tuple, list)):
-        return type(a) is type(b) and len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
-    if isinstance(a, float) and isinstance(b, float) and math.isnan(a) and math.isnan(b):
-        return True
-    return type(a) is type(b) and a == b
 
 
 def inputs_for(cls, n):
@@ -100,14 +142,20 @@ def inputs_for(cls, n):
 # ---- the contract, for every registered class ----
 
 
-def test_lib_all_follows_the_registration_table():
-    names = _lib.__all__
-    assert names == [n for n in LIB_TABLE if n in names]
-    assert names[0] == "get_core_version"
-    assert {"Incr_fn_sma_37499f", "Incr_fn_ema_c28ced", "Incr_fn_rma_453938", "Incr_fn_dema_14e0a8",
-            "Incr_fn_tema_ffd21b", MAIN} <= set(names)
+def test_lib_all_is_exactly_the_registration_table():
+    # Every class registered, none more, none missing, in the table's order.
+    assert _lib.__all__ == ["get_core_version", *CLASSES]
+    assert sorted(n for n in dir(_lib) if not n.startswith("__")) == sorted(_lib.__all__)
     assert _lib.get_core_version() == "0.2.0" == vc._get_core_version()
     assert _lib.get_core_version.__text_signature__ == "()"
+
+
+@pytest.mark.parametrize("name, signatures", LIB_TABLE)
+def test_text_signatures(name, signatures):
+    next_signature, collect_signature = signatures if isinstance(signatures, tuple) else (signatures,) * 2
+    cls = getattr(_lib, name)
+    assert cls.next.__text_signature__ == next_signature
+    assert cls.collect.__text_signature__ == collect_signature
 
 
 @pytest.mark.parametrize("name", CLASSES)
@@ -159,6 +207,17 @@ def test_collect_equals_a_next_loop(name):
     else:
         assert same(collected, by_next)
         assert ind.collect(**collect_kwargs) == []
+
+
+# A length at either end of the 64-bit range, or far beyond the bars, makes a
+# window that never fills or reaches before the first bar: every bar still
+# gets its result, and no length overflows into a fault.
+@pytest.mark.parametrize("length", [2**63 - 1, -2**63, 10**12])
+@pytest.mark.parametrize("name", [name for name in CLASSES if length_keywords(getattr(_lib, name))])
+def test_extreme_lengths_end_without_failing(name, length):
+    cls = getattr(_lib, name)
+    values = collect_rows(cls, WALK[:30], **{keyword: length for keyword in length_keywords(cls)})
+    assert len(values) == 30
 
 
 # ---- the protocol's rules, once each ----
@@ -339,28 +398,6 @@ def test_python_code_in_conversions_may_move_the_cursor():
     assert ind.collect([Steps(), Steps(), 3.0, 4.0], 1) == [4.0]  # converted first: the cursor stood on bar 2
 
 
-def run_in_thread(fn):
-    # Garbage left by earlier tests must not be collected on the other thread,
-    # where dropping a thread-bound object is reported.
-    gc.collect()
-    caught = []
-
-    def body():
-        try:
-            fn()
-        except BaseException as e:  # noqa: B036 - the panic exception is a BaseException
-            caught.append(e)
-
-    t = threading.Thread(target=body)
-    gc.disable()
-    try:
-        t.start()
-        t.join()
-    finally:
-        gc.enable()
-    return caught
-
-
 def test_use_from_another_thread_is_a_fault():
     ctx = vc.Ctx(make_store(3))
     ind = Sma(ctx)
@@ -369,19 +406,16 @@ def test_use_from_another_thread_is_a_fault():
         (lambda: ind.collect([1.0]), "roze_builder_workspace::Incr_fn_sma_37499f"),
         (lambda: Sma(ctx), "vuzad_core::ctx_py::PyCtx"),
     ]:
-        (fault,) = run_in_thread(fn)
+        fault = run_in_thread(fn)
         assert type(fault).__name__ == "InternalFault" and not isinstance(fault, Exception)
         assert str(fault) == f"{path} is unsendable, but sent to another thread"
     assert not ctx.is_initialized
     assert ind.next(4.0, 1) == 4.0
 
 
-def test_drop_on_another_thread_is_reported(monkeypatch):
-    reported = []
-    monkeypatch.setattr(sys, "unraisablehook", lambda u: reported.append(u.exc_value))
+def test_drop_on_another_thread_is_reported():
     holder = [Sma(vc.Ctx(make_store(1)))]
-    run_in_thread(holder.clear)
-    assert [(type(e), str(e)) for e in reported] == [
+    assert catch_unraisable(lambda: run_in_thread(holder.clear)) == [
         (RuntimeError, "roze_builder_workspace::Incr_fn_sma_37499f is unsendable, but is being dropped on another thread")]
 
 
@@ -405,7 +439,6 @@ def test_both_modules_share_the_ctx_type():
 
 def test_main_script_class():
     Main = getattr(_lib, MAIN)
-    assert Main.next.__text_signature__ == "($self)" and Main.collect.__text_signature__ == "($self)"
     ctx = vc.Ctx(make_store(2))
     main = Main(ctx)
     assert main.next() is None and not ctx.is_initialized

@@ -5,9 +5,9 @@ import math
 import pytest
 
 import _lib
-from composite_reference import (
-    NAN, WALK, assert_matches_reference, assert_values, back, columns, div, first_valid, flat_rows, gappy_source,
-    highest, isnan, lowest, make_ctx, nmax, rma, sma, window_sum)
+from conftest import assert_matches_reference, assert_values, collect_rows, columns, flat_rows, hl_rows, make_ctx
+from references import (
+    NAN, WALK, back, div, first_valid, gappy_source, highest, isnan, lowest, nmax, rsi, sma, window_sum)
 
 WILLIAMS = _lib.Incr_fn_williams_pct_r_73e9b8
 STOCH_RSI = _lib.Incr_fn_stochastic_rsi_1581f9
@@ -18,37 +18,11 @@ AROON = _lib.Incr_fn_aroon_7db472
 BOP = _lib.Incr_fn_balance_of_power_937a36
 
 INF = math.inf
-CLASSES = [WILLIAMS, STOCH_RSI, ULTIMATE, VIGOR, CONNORS, AROON]
-
-
-def collect(cls, rows, **kwargs):
-    return cls(make_ctx(rows)).collect(**kwargs)
-
-
-def hl_rows(highs, lows):
-    return [(lo, h, lo, lo, 1.0) for h, lo in zip(highs, lows)]
 
 
 def swma(xs, i):
     x0, x1, x2, x3 = (back(xs, i, k) for k in range(4))
     return ((x3 / 6 + (x2 + x2) / 6) + (x1 + x1) / 6) + x0 / 6
-
-
-# The keywords of `next` and `collect` with their numbers; a series input
-# shows "=...", an option "=None".
-@pytest.mark.parametrize("cls, signature", [
-    (WILLIAMS, "($self, _6858_src=..., _6859_length=None)"),
-    (STOCH_RSI, "($self, _6820_src=..., _6821_stoch_length=None, _6822_rsi_length=None, _6823_k=None, "
-                "_6824_d=None)"),
-    (ULTIMATE, "($self, _6833_fast_length=None, _6834_medium_length=None, _6835_slow_length=None)"),
-    (VIGOR, "($self, _6811_length=None)"),
-    (CONNORS, "($self, _6779_src=..., _6780_rsi_length=None, _6781_up_down_length=None, "
-              "_6782_roc_length=None)"),
-    (AROON, "($self, _6717_length=None)"),
-    (BOP, "($self)"),
-])
-def test_text_signatures(cls, signature):
-    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
 
 
 # ---- worked cases ----
@@ -84,7 +58,7 @@ WORKED = [
 
 @pytest.mark.parametrize("cls, rows, kwargs, expected", WORKED)
 def test_worked_cases(cls, rows, kwargs, expected):
-    assert_values(collect(cls, rows, **kwargs), expected)
+    assert_values(collect_rows(cls, rows, **kwargs), expected)
 
 
 RISING = [100.0 + i for i in range(60)]
@@ -101,12 +75,12 @@ WARM_UP = [
 @pytest.mark.parametrize("cls, kwargs, first", WARM_UP)
 def test_warm_up_with_the_defaults(cls, kwargs, first):
     rows = [(c - 0.5, c + 1.0, c - 1.0, c, 1.0) for c in RISING]
-    assert first_valid(collect(cls, rows, **kwargs)) == first
+    assert first_valid(collect_rows(cls, rows, **kwargs)) == first
 
 
 def test_stochastic_rsi_of_a_steady_rise_is_undefined():
     # The RSI stays at 100, so every window of it is flat.
-    values = collect(STOCH_RSI, flat_rows(60), _6820_src=RISING)
+    values = collect_rows(STOCH_RSI, flat_rows(60), _6820_src=RISING)
     assert all(isnan(k) and isnan(d) for k, d in values)
 
 
@@ -118,13 +92,6 @@ OPEN, HIGH, LOW, CLOSE, _ = columns(WALK)
 
 def nmin(a, b):
     return NAN if isnan(a) or isnan(b) else (a if a <= b else b)
-
-
-def rsi(xs, n):
-    moves = [xs[i] - back(xs, i, 1) for i in range(len(xs))]
-    up = rma([NAN if isnan(d) else max(d, 0.0) for d in moves], n)
-    down = rma([NAN if isnan(d) else max(-d, 0.0) for d in moves], n)
-    return [100.0 - 100.0 / (1.0 + div(u, d)) for u, d in zip(up, down)]
 
 
 def williams_reference(src, high, low, n):
@@ -251,7 +218,7 @@ REFERENCES = [
 
 @pytest.mark.parametrize("cls, kwargs, reference", REFERENCES)
 def test_matches_the_whole_window_reference(cls, kwargs, reference):
-    actual, expected = collect(cls, WALK, **kwargs), reference()
+    actual, expected = collect_rows(cls, WALK, **kwargs), reference()
     settled = [i for i, v in enumerate(expected) if v is not UNSETTLED]
     assert_matches_reference([actual[i] for i in settled], [expected[i] for i in settled])
 
@@ -262,14 +229,14 @@ def test_connors_streak_rule():
     assert streaks([10.0, 11.0, 12.0, 12.0, 11.0, 10.0, 11.0]) == [-1.0, 1.0, 2.0, 0.0, -1.0, -2.0, 1.0]
     # RSI lengths of 1 turn each step into 100 (up), 0 (down) or NaN (flat);
     # the rank over 2 bars starts on bar index 2.
-    values = collect(CONNORS, flat_rows(7), _6779_src=[10.0, 11.0, 12.0, 12.0, 11.0, 10.0, 11.0],
+    values = collect_rows(CONNORS, flat_rows(7), _6779_src=[10.0, 11.0, 12.0, 12.0, 11.0, 10.0, 11.0],
                      _6780_rsi_length=1, _6781_up_down_length=1, _6782_roc_length=2)
     assert_values(values, [NAN, NAN, 200.0 / 3.0, NAN, 0.0, 0.0, 100.0])
 
 
 def test_connors_rank_counts_equal_rates_as_lower():
     # Rates of exactly 100 on every bar: the previous ones tie with the current.
-    values = collect(CONNORS, flat_rows(4), _6779_src=[1.0, 2.0, 4.0, 8.0], _6780_rsi_length=1,
+    values = collect_rows(CONNORS, flat_rows(4), _6779_src=[1.0, 2.0, 4.0, 8.0], _6780_rsi_length=1,
                      _6781_up_down_length=1, _6782_roc_length=2)
     assert_values(values, [NAN, NAN, 250.0 / 3.0, 100.0])
 
@@ -288,19 +255,5 @@ def test_connors_rank_counts_bar_indices_not_evaluations():
 
 @pytest.mark.parametrize("roc_length", [0, -3])
 def test_connors_rank_of_an_empty_window_is_undefined(roc_length):
-    values = collect(CONNORS, WALK[:40], _6779_src=SRC[:40], _6782_roc_length=roc_length)
+    values = collect_rows(CONNORS, WALK[:40], _6779_src=SRC[:40], _6782_roc_length=roc_length)
     assert all(isnan(v) for v in values)
-
-
-# ---- lengths far beyond the history ----
-
-def length_keywords(cls):
-    params = cls.next.__text_signature__.strip("()").split(", ")[1:]
-    return [p[:-len("=None")] for p in params if p.endswith("=None") and "centered" not in p]
-
-
-@pytest.mark.parametrize("length", [2**63 - 1, -2**63, 10**12])
-@pytest.mark.parametrize("cls", CLASSES)
-def test_extreme_lengths_end_without_failing(cls, length):
-    values = collect(cls, WALK[:30], **{keyword: length for keyword in length_keywords(cls)})
-    assert len(values) == 30

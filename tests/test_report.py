@@ -10,7 +10,8 @@ import unicodedata
 import pytest
 
 import vuzad_core
-from vuzad_core import Backtest, Ctx, Ohlcv, OhlcvBar, Signal, Sym
+from vuzad_core import Backtest, Ctx, Signal, Sym
+from conftest import ramp_store
 
 STYLE_VARIABLES = ("NO_COLOR", "CLICOLOR", "CLICOLOR_FORCE", "COLORTERM", "TERM")
 ESCAPE = re.compile(r"\x1b\[[0-9;]*m")
@@ -37,9 +38,7 @@ def usd():
 def ramp_backtest(signals, n=None, sym=None, **kwargs):
     """A backtest over bars opening at 10 + index and closing at 10.5 + index,
     run through `signals` (one element per bar)."""
-    n = len(signals) if n is None else n
-    bars = [OhlcvBar(open=10.0 + i, high=11.0 + i, low=9.0 + i, close=10.5 + i, volume=1.0) for i in range(n)]
-    bt = Backtest(Ctx(Ohlcv.from_bars(bars), sym), **kwargs)
+    bt = Backtest(Ctx(ramp_store(len(signals) if n is None else n), sym), **kwargs)
     bt.signal_list(signals)
     return bt
 
@@ -198,19 +197,87 @@ def test_no_escape_codes_unless_forced(capfd, monkeypatch, env):
     assert "\x1b" not in capfd.readouterr().out
 
 
-@pytest.mark.parametrize("columns", [60, 200])
+KEY_LABELS = ["Net Profit", "Total Closed Trades", "% Profitable", "Profit Factor", "Avg Trade"]
+HAND_KEY_FIGURES = ["1.00 USD 0.10%", "2", "50.00%", "2.000", "0.50 USD"]
+
+
+def key_cells(key_table):
+    """The content width of each column of the key-figure table (from its top
+    border) and the lines of each cell of its two rows, unstyled and without
+    their padding."""
+    widths = [len(segment) - 2 for segment in key_table[0][1:-1].split("┬")]
+    separator = next(i for i, line in enumerate(key_table) if line.startswith("├"))
+
+    def row(lines):
+        cells = [[] for _ in widths]
+        for line in lines:
+            for column, cell in enumerate(ESCAPE.sub("", line)[1:-1].split("┆")):
+                cells[column].append(cell[1:-1].rstrip())
+        for cell in cells:  # a cell shorter than its row ends in blank lines
+            while cell and not cell[-1]:
+                cell.pop()
+        return cells
+
+    return widths, row(key_table[1:separator]), row(key_table[separator + 1:-1])
+
+
+def wrapped(text, width):
+    """Greedy word wrap into `width` columns: a word joins the line when it
+    fits with its blank, so a word as wide as the column stands whole on a
+    line of its own; a wider word starts a line and is cut every `width`
+    columns, its last piece going on like a word."""
+    lines, line = [], ""
+    for word in text.split(" "):
+        if line and len(line) + 1 + len(word) <= width:
+            line += " " + word
+            continue
+        if line:
+            lines.append(line)
+        while len(word) > width:
+            lines.append(word[:width])
+            word = word[width:]
+        line = word
+    return lines + [line]
+
+
 @pytest.mark.parametrize("forced", [False, True])
-def test_key_figure_table_spans_the_console(capfd, monkeypatch, columns, forced):
-    monkeypatch.setenv("COLUMNS", str(columns))
+def test_key_figure_table_spans_the_console_and_wraps_its_words(capfd, monkeypatch, forced):
+    # Swept over the console widths down to a column per cell: the table is as
+    # wide as the console, and each cell is its text wrapped into its column.
     if forced:
         monkeypatch.setenv("CLICOLOR_FORCE", "1")
+    bt = ramp_backtest(HAND_SIGNALS, sym=usd())
+    exact_fits = set()
+    for columns in [*range(21, 91), 200]:
+        monkeypatch.setenv("COLUMNS", str(columns))
+        _, key_table, _ = report(capfd, bt)
+        assert key_table[0].startswith("┌") and key_table[-1].startswith("└")
+        assert [display_width(line) for line in key_table] == [columns] * len(key_table), columns
+        widths, labels, figures = key_cells(key_table)
+        for column, width in enumerate(widths):
+            for cells, texts in ((labels, KEY_LABELS), (figures, HAND_KEY_FIGURES)):
+                assert cells[column] == wrapped(texts[column], width), (columns, texts[column])
+                exact_fits |= {word for word in texts[column].split() if len(word) == width}
+    # The sweep meets words exactly as wide as their column.
+    assert {"Profit", "Closed", "Trades", "Factor", "Trade", "50.00%", "2.000", "0.10%"} <= exact_fits
+
+
+def test_a_word_as_wide_as_its_column_stays_whole_on_a_line_of_its_own(capfd, monkeypatch):
+    # At 45 columns each cell has 6 columns, the last 5: "Profit", "Closed",
+    # "Trades", "Factor", "50.00%" and "Trade" fill theirs and stay whole,
+    # "Profitable" is cut after its sixth letter.
+    monkeypatch.setenv("COLUMNS", "45")
     _, key_table, _ = report(capfd, ramp_backtest(HAND_SIGNALS, sym=usd()))
-    assert key_table[0].startswith("┌") and key_table[-1].startswith("└")
-    assert [display_width(line) for line in key_table] == [columns] * len(key_table)
-    # At 60 columns the labels wrap within their cells; their words all stay.
-    words = " ".join(ESCAPE.sub("", line) for line in key_table)
-    for word in ("Net", "Total", "Closed", "Trades", "Factor", "Avg", "2.000", "USD"):
-        assert word in words
+    assert "\n".join(key_table) == """\
+┌────────┬────────┬────────┬────────┬───────┐
+│ Net    ┆ Total  ┆ %      ┆ Profit ┆ Avg   │
+│ Profit ┆ Closed ┆ Profit ┆ Factor ┆ Trade │
+│        ┆ Trades ┆ able   ┆        ┆       │
+├╌╌╌╌╌╌╌╌┼╌╌╌╌╌╌╌╌┼╌╌╌╌╌╌╌╌┼╌╌╌╌╌╌╌╌┼╌╌╌╌╌╌╌┤
+│ 1.00   ┆ 2      ┆ 50.00% ┆ 2.000  ┆ 0.50  │
+│ USD    ┆        ┆        ┆        ┆ USD   │
+│ 0.10%  ┆        ┆        ┆        ┆       │
+└────────┴────────┴────────┴────────┴───────┘"""
 
 
 def test_chart_of_the_net_equity(capfd):

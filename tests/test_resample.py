@@ -4,10 +4,9 @@ import math
 import pytest
 
 from vuzad_core import Ohlcv, OhlcvBar, Timeframe
-from conftest import internal_fault, utc
+from conftest import HOUR, fields, internal_fault, utc
 
 MINUTE = dt.timedelta(minutes=1)
-HOUR = dt.timedelta(hours=1)
 
 
 def minute_bars(start, count, step=MINUTE):
@@ -22,10 +21,6 @@ def combined(bars):
     return OhlcvBar(open_time=bars[0].open_time, close_time=bars[-1].close_time, open=bars[0].open,
                     high=max(b.high for b in bars), low=min(b.low for b in bars), close=bars[-1].close,
                     volume=sum(b.volume for b in bars))
-
-
-def fields(b):
-    return b.to_dict()
 
 
 def groups_of(bars, sizes):

@@ -4,14 +4,12 @@ a hint that sizes nothing beyond the elements delivered; a failed call changes
 nothing; a float buffer is read in one pass with exactly the result of the
 element-by-element path."""
 import array
-import datetime as dt
 import math
 import pathlib
 import struct
 import subprocess
 import sys
 import textwrap
-import types
 
 import numpy as np
 import pandas as pd
@@ -19,25 +17,13 @@ import pytest
 
 import _lib
 import vuzad_core as vc
-from vuzad_core import Backtest, Ctx, Ohlcv, OhlcvBar, Signal
-from conftest import utc
+from vuzad_core import Backtest, Ohlcv, Signal
+from conftest import HOUR, HOURLY_T0 as T0, ctx_of, fields, frame, hourly_bar, same
 
 SMA = _lib.Incr_fn_sma_37499f
 BARSSINCE = _lib.Incr_fn_barssince_738b6b
 HIGHEST = _lib.Incr_fn_highest_7a8c77
 CROSS = _lib.Incr_fn_cross_2e18b2
-
-T0 = utc(2024, 1, 1)
-HOUR = dt.timedelta(hours=1)
-
-
-def bar(i):
-    return OhlcvBar(open_time=T0 + i * HOUR, open=10.0 + i, high=11.0 + i, low=9.0 + i, close=10.5 + i, volume=1.0)
-
-
-def ctx_of(n):
-    return Ctx(Ohlcv.from_bars([bar(i) for i in range(n)]))
-
 
 class Sequence:
     """`items` behind a `__len__` that raises `length` (an exception) or
@@ -77,12 +63,12 @@ class Indexable:
         return self.items[i]
 
 
-def frame(**columns):
-    return types.SimpleNamespace(**columns)
-
-
 def trades(bt):
     return [t.to_dict() for t in bt.trades]
+
+
+def bars_of(store):
+    return [fields(b) for b in store.bars]
 
 
 # Each callable that takes a sequence: a fresh receiver, valid elements, and a
@@ -90,20 +76,15 @@ def trades(bt):
 CALLABLES = {
     "collect floats": (lambda: SMA(ctx_of(5)), [1.0, 2.0, 4.0, 8.0], lambda ind, s: ind.collect(s, 2)),
     "collect bools": (lambda: BARSSINCE(ctx_of(5)), [False, True, None, False], lambda ind, s: ind.collect(s)),
-    "Ohlcv.from_bars": (lambda: None, [bar(0), bar(1)], lambda _, s: Ohlcv.from_bars(s).bars),
-    "Ohlcv.push_many": (lambda: Ohlcv.from_bars([bar(0)]), [bar(1), bar(2)],
-                        lambda store, s: (store.push_many(s), len(store), store.bars)),
-    "from_pandas prices": (lambda: None, [1.0, 2.0], lambda _, s: Ohlcv.from_pandas(frame(close=s)).bars),
-    "from_pandas times": (lambda: None, [T0, T0 + HOUR], lambda _, s: Ohlcv.from_pandas(frame(time=s)).bars),
+    "Ohlcv.from_bars": (lambda: None, [hourly_bar(0), hourly_bar(1)], lambda _, s: bars_of(Ohlcv.from_bars(s))),
+    "Ohlcv.push_many": (lambda: Ohlcv.from_bars([hourly_bar(0)]), [hourly_bar(1), hourly_bar(2)],
+                        lambda store, s: (store.push_many(s), len(store), bars_of(store))),
+    "from_pandas prices": (lambda: None, [1.0, 2.0], lambda _, s: bars_of(Ohlcv.from_pandas(frame(close=s)))),
+    "from_pandas times": (lambda: None, [T0, T0 + HOUR], lambda _, s: bars_of(Ohlcv.from_pandas(frame(time=s)))),
     "Backtest.signal_list": (lambda: Backtest(ctx_of(5)), [Signal.Size(1), None, Signal.Size(-1), None],
                              lambda bt, s: (bt.signal_list(s), bt.ctx.bar_index, bt.equity_list, trades(bt))),
     "expectancy": (lambda: None, [1.0, -2.0, 3.0, 0.5], lambda _, s: vc.expectancy(s)),
 }
-
-
-def same(a, b):
-    """Equal as a caller sees them (NaN equal to NaN)."""
-    return repr(a) == repr(b)
 
 
 @pytest.mark.parametrize("endless", [False, True], ids=["ends", "endless"])

@@ -4,7 +4,7 @@ import math
 import pytest
 
 import _lib
-from vuzad_core import Ctx, Ohlcv, OhlcvBar
+from conftest import assert_values, ctx_of, hlc_ctx
 
 NAN = math.nan
 INF = math.inf
@@ -17,37 +17,6 @@ ROC = _lib.Incr_fn_roc_35ada7
 CROSSOVER = _lib.Incr_fn_crossover_82ca90
 CROSSUNDER = _lib.Incr_fn_crossunder_5c6bf2
 CROSS = _lib.Incr_fn_cross_2e18b2
-
-
-def ctx_of(count):
-    return Ctx(Ohlcv.from_bars([OhlcvBar(open=1.0, high=2.0, low=0.5, close=1.5, volume=10.0)] * count))
-
-
-def same(actual, expected):
-    assert len(actual) == len(expected)
-    for i, (a, b) in enumerate(zip(actual, expected)):
-        if isinstance(b, float) and math.isnan(b):
-            assert isinstance(a, float) and math.isnan(a), f"evaluation {i}: {a!r}"
-        else:
-            assert a == b and type(a) is type(b), f"evaluation {i}: {a!r} != {b!r}"
-
-
-# The keywords of `next` and `collect` with their numbers; a series input
-# shows "=...". Only barssince differs between the two: its condition is one
-# optional bool in `next` and a list in `collect`.
-@pytest.mark.parametrize("cls, next_signature, collect_signature", [
-    (ACCDIST, "($self)", "($self)"),
-    (CUM, "($self, _6647_src=...)", "($self, _6647_src=...)"),
-    (CHANGE, "($self, _6649_src=...)", "($self, _6649_src=...)"),
-    (BARSSINCE, "($self, _6651_condition=None)", "($self, _6651_condition=...)"),
-    (ROC, "($self, _6653_src=..., _6654_length=None)", "($self, _6653_src=..., _6654_length=None)"),
-    (CROSSOVER, "($self, _6656_source1=..., _6657_source2=...)", "($self, _6656_source1=..., _6657_source2=...)"),
-    (CROSSUNDER, "($self, _6659_source1=..., _6660_source2=...)", "($self, _6659_source1=..., _6660_source2=...)"),
-    (CROSS, "($self, _6662_source1=..., _6663_source2=...)", "($self, _6662_source1=..., _6663_source2=...)"),
-])
-def test_text_signatures(cls, next_signature, collect_signature):
-    assert cls.next.__text_signature__ == next_signature
-    assert cls.collect.__text_signature__ == collect_signature
 
 
 @pytest.mark.parametrize("cls, inputs, expected", [
@@ -75,14 +44,14 @@ def test_text_signatures(cls, next_signature, collect_signature):
     (CROSS, ([NAN, 1], [1.5, 1.5]), [None, False]),
 ])
 def test_worked_cases(cls, inputs, expected):
-    same(cls(ctx_of(len(inputs[0]))).collect(*inputs), expected)
+    assert_values(cls(ctx_of(len(inputs[0]))).collect(*inputs), expected)
 
 
 def test_roc_default_length_is_14():
     src = [float(v) for v in range(1, 17)]
     for length in ((), (None,)):
         out = ROC(ctx_of(16)).collect(src, *length)
-        same(out[:14], [NAN] * 14)
+        assert_values(out[:14], [NAN] * 14)
         assert out[14:] == [(100.0 * (15.0 - 1.0)) / 1.0, (100.0 * (16.0 - 2.0)) / 2.0]
 
 
@@ -107,18 +76,14 @@ def test_barssince_next_takes_one_optional_bool():
     ([], 2, [None, None]),
 ])
 def test_barssince_collect(conditions, bars, expected):
-    same(BARSSINCE(ctx_of(bars)).collect(conditions), expected)
+    assert_values(BARSSINCE(ctx_of(bars)).collect(conditions), expected)
     if not conditions:
-        same(BARSSINCE(ctx_of(bars)).collect(), expected)
+        assert_values(BARSSINCE(ctx_of(bars)).collect(), expected)
 
 
 def test_barssince_refuses_a_str():
     with pytest.raises(TypeError, match="argument '_6651_condition'"):
         BARSSINCE(ctx_of(1)).collect("ab")
-
-
-def bars_ctx(rows):
-    return Ctx(Ohlcv.from_bars([OhlcvBar(open=c, high=h, low=lo, close=c, volume=v) for h, lo, c, v in rows]))
 
 
 @pytest.mark.parametrize("rows, expected", [
@@ -129,7 +94,7 @@ def bars_ctx(rows):
     ([(10, 10, 11, 1), (12, 10, 11, 100)], [INF, INF]),
 ])
 def test_accdist(rows, expected):
-    same(ACCDIST(bars_ctx(rows)).collect(), expected)
+    assert_values(ACCDIST(hlc_ctx(rows)).collect(), expected)
 
 
 def test_totals_continue_after_a_reset():

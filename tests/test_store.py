@@ -2,42 +2,17 @@ import datetime as dt
 import math
 import struct
 import sys
-import types
 
 import pytest
 
 from vuzad_core import Ctx, Ohlcv, OhlcvBar, Timeframe
-from conftest import internal_fault, utc
+from conftest import HOUR, HOURLY_T0 as T0, fields, frame, hourly_bar, hourly_store, internal_fault, utc
 
-T0 = utc(2024, 1, 1, 9)
-HOUR = dt.timedelta(hours=1)
 COLUMNS = ["open_time", "close_time", "open", "high", "low", "close", "volume"]
-
-
-def bar(i):
-    """Bar i of an hourly series; its open price identifies it."""
-    return OhlcvBar(open_time=T0 + i * HOUR, close_time=T0 + (i + 1) * HOUR, open=float(i), high=i + 1.0,
-                    low=i - 1.0, close=i + 0.5, volume=10.0 * i)
-
-
-def store(n, timeframe=None):
-    o = Ohlcv.from_bars([bar(i) for i in range(n)])
-    if timeframe is not None:
-        o.timeframe = timeframe
-    return o
 
 
 def ids(o):
     return [int(v) for v in o.open]
-
-
-def fields(b):
-    return None if b is None else b.to_dict()
-
-
-def same(a, b):
-    """Field equality that treats NaN as equal to NaN."""
-    return all(x == y or (isinstance(x, float) and math.isnan(x) and math.isnan(y)) for x, y in zip(a, b))
 
 
 # ---- the class itself ----
@@ -76,13 +51,13 @@ def test_constructor_and_protocols():
 # ---- reads ----
 
 def test_column_getters_copy_the_values():
-    o = Ohlcv.from_bars([bar(0), OhlcvBar(close=2.0)])
+    o = Ohlcv.from_bars([hourly_bar(0), OhlcvBar(close=2.0)])
     assert o.open_time == [T0, None]
     assert o.close_time == [T0 + HOUR, None]
     assert o.close == [0.5, 2.0]
     assert o.high[0] == 1.0 and math.isnan(o.high[1])
     first, second = o.bars
-    assert fields(first) == fields(bar(0)) and second.close == 2.0 and second.open_time is None
+    assert fields(first) == fields(hourly_bar(0)) and second.close == 2.0 and second.open_time is None
     first.open = 99.0
     assert o[0].open == 0.0
 
@@ -90,8 +65,8 @@ def test_column_getters_copy_the_values():
 @pytest.mark.parametrize("index, expected", [(0, 0), (4, 4), (-1, 4), (-5, 0), (-6, None), (5, None),
                                              (2**31 - 1, None), (-2**31, None)])
 def test_getitem(index, expected):
-    got = store(5)[index]
-    assert fields(got) == fields(None if expected is None else bar(expected))
+    got = hourly_store(5)[index]
+    assert fields(got) == fields(None if expected is None else hourly_bar(expected))
 
 
 @pytest.mark.parametrize("index, error, prefix", [
@@ -101,7 +76,7 @@ def test_getitem(index, expected):
 ])
 def test_getitem_refuses(index, error, prefix):
     with pytest.raises(error) as info:
-        store(5)[index]
+        hourly_store(5)[index]
     if prefix:
         assert str(info.value).startswith(prefix)
 
@@ -119,17 +94,26 @@ def test_getitem_refuses(index, error, prefix):
         (slice(0, 5, 2), [0, 2, 4]),
         (slice(1, None, 3), [1, 4]),
         (slice(None, None, 10**30), [0]),
+        # One element, the bar itself: an end one past the start (the bounds
+        # are half-open), from the last bar on, or a step past the end.
+        (slice(2, 3), [2]),
+        (slice(-1, None), [4]),
+        (slice(0, 1), [0]),
+        (slice(4, 5), [4]),
+        (slice(-5, -4), [0]),
+        (slice(4, None, 2), [4]),
     ],
 )
 def test_slice(s, expected):
-    o = store(5, Timeframe.Hours(1))
+    o = hourly_store(5, Timeframe.Hours(1))
     got = o.slice(s)
     assert ids(got) == expected == list(range(5))[s]
+    assert [fields(b) for b in got.bars] == [fields(hourly_bar(i)) for i in expected]
     assert str(got.timeframe) == "1h"
 
 
 def test_slice_refusals():
-    o = store(5)
+    o = hourly_store(5)
     with internal_fault("Negative step is not supported"):
         o.slice(slice(None, None, -1))
     with pytest.raises(ValueError):
@@ -145,12 +129,13 @@ def test_slice_refusals():
 @pytest.mark.parametrize(
     "method, count, expected",
     [
-        ("head", 10, [0, 1, 2, 3, 4]), ("head", 2, [0, 1]), ("head", 0, []),
-        ("tail", 2, [3, 4]), ("tail", 5, [0, 1, 2, 3, 4]), ("tail", 2**64 - 1, [0, 1, 2, 3, 4]), ("tail", 0, []),
+        ("head", 10, [0, 1, 2, 3, 4]), ("head", 2, [0, 1]), ("head", 1, [0]), ("head", 0, []),
+        ("tail", 2, [3, 4]), ("tail", 1, [4]), ("tail", 5, [0, 1, 2, 3, 4]), ("tail", 2**64 - 1, [0, 1, 2, 3, 4]),
+        ("tail", 0, []),
     ],
 )
 def test_head_tail(method, count, expected):
-    got = getattr(store(5, Timeframe.Days(1)), method)(count)
+    got = getattr(hourly_store(5, Timeframe.Days(1)), method)(count)
     assert ids(got) == expected
     assert str(got.timeframe) == "1D"
 
@@ -159,7 +144,7 @@ def test_head_tail(method, count, expected):
 def test_head_tail_count_errors(count, error):
     for method in (Ohlcv.head, Ohlcv.tail):
         with pytest.raises(error) as info:
-            method(store(3), count)
+            method(hourly_store(3), count)
         if error is TypeError:
             assert str(info.value).startswith("argument 'count': ")
 
@@ -168,9 +153,9 @@ def test_head_tail_count_errors(count, error):
 
 @pytest.mark.parametrize("share", [Ohlcv.ref, Ohlcv.copy, lambda o: Ctx(o).ohlcv])
 def test_handles_share_one_store(share):
-    o = store(3)
+    o = hourly_store(3)
     h = share(o)
-    h.push(bar(3))
+    h.push(hourly_bar(3))
     assert len(o) == 4
     o.timeframe = Timeframe.Minutes(5)
     assert str(h.timeframe) == "5m"
@@ -179,10 +164,10 @@ def test_handles_share_one_store(share):
 
 
 def test_cursor_sees_edits_through_another_handle():
-    o = store(1)
+    o = hourly_store(1)
     ctx = Ctx(o.ref())
     assert ctx.next() == 0 and ctx.next() is None
-    o.push(bar(1))
+    o.push(hourly_bar(1))
     assert ctx.next() == 1 and ctx.bar.open == 1.0
 
 
@@ -191,9 +176,9 @@ def test_cursor_sees_edits_through_another_handle():
     lambda o: Ohlcv.from_bars(o.bars), lambda o: o.resample(Timeframe.Ticks(1), False),
 ])
 def test_derived_stores_are_independent(derive):
-    o = store(3)
+    o = hourly_store(3)
     d = derive(o)
-    d.push(bar(9))
+    d.push(hourly_bar(9))
     d.timeframe = Timeframe.Days(1)
     o.pop()
     assert ids(o) == [0, 1] and ids(d) == [0, 1, 2, 9] and repr(o.timeframe) == "Unknown"
@@ -202,14 +187,14 @@ def test_derived_stores_are_independent(derive):
 # ---- edits ----
 
 def test_extend():
-    o = store(2, Timeframe.Hours(1))
-    other = Ohlcv.from_bars([bar(7), bar(8)])
+    o = hourly_store(2, Timeframe.Hours(1))
+    other = Ohlcv.from_bars([hourly_bar(7), hourly_bar(8)])
     o.extend(other)
     assert ids(o) == [0, 1, 7, 8] and ids(other) == [7, 8] and str(o.timeframe) == "1h"
 
 
 def test_extend_with_own_store():
-    o = store(3)
+    o = hourly_store(3)
     o.extend(o.ref())
     assert ids(o) == [0, 1, 2, 0, 1, 2]
     assert [fields(b) for b in o.bars[3:]] == [fields(b) for b in o.bars[:3]]
@@ -221,7 +206,7 @@ def test_extend_with_own_store():
 
 def test_extend_refuses_other_types():
     with pytest.raises(TypeError) as info:
-        store(1).extend([bar(1)])
+        hourly_store(1).extend([hourly_bar(1)])
     assert str(info.value) == "argument 'other': 'list' object cannot be converted to 'Ohlcv'"
 
 
@@ -257,11 +242,11 @@ def test_sort_argument():
 
 
 def test_reverse_clear_pop_shift():
-    o = store(4, Timeframe.Hours(1))
+    o = hourly_store(4, Timeframe.Hours(1))
     o.reverse()
     assert ids(o) == [3, 2, 1, 0]
-    assert fields(o.pop()) == fields(bar(0))
-    assert fields(o.shift()) == fields(bar(3))
+    assert fields(o.pop()) == fields(hourly_bar(0))
+    assert fields(o.shift()) == fields(hourly_bar(3))
     assert ids(o) == [2, 1]
     o.clear()
     assert len(o) == 0 and str(o.timeframe) == "1h" and o.pop() is None and o.shift() is None
@@ -269,7 +254,7 @@ def test_reverse_clear_pop_shift():
 
 def test_push_copies_the_bar():
     o = Ohlcv()
-    b = bar(1)
+    b = hourly_bar(1)
     o.push(b)
     b.open = 50.0
     assert ids(o) == [1]
@@ -278,21 +263,21 @@ def test_push_copies_the_bar():
     assert str(info.value) == "argument 'bar': 'dict' object cannot be converted to 'OhlcvBar'"
 
 
-@pytest.mark.parametrize("bars", [(bar(5), bar(6)), [bar(5), bar(6)]])
+@pytest.mark.parametrize("bars", [(hourly_bar(5), hourly_bar(6)), [hourly_bar(5), hourly_bar(6)]])
 def test_push_many_and_from_bars(bars):
-    o = store(1)
+    o = hourly_store(1)
     o.push_many(bars)
     assert ids(o) == [0, 5, 6]
     assert ids(Ohlcv.from_bars(bars)) == [5, 6]
 
 
 @pytest.mark.parametrize("bad, message", [
-    ([bar(5), 3], "argument 'bars': 'int' object cannot be converted to 'OhlcvBar'"),
+    ([hourly_bar(5), 3], "argument 'bars': 'int' object cannot be converted to 'OhlcvBar'"),
     ("ab", None),
     (7, None),
 ])
 def test_bad_bars_leave_the_store_unchanged(bad, message):
-    o = store(2)
+    o = hourly_store(2)
     for call in (o.push_many, Ohlcv.from_bars):
         with pytest.raises(TypeError) as info:
             call(bad)
@@ -303,7 +288,7 @@ def test_bad_bars_leave_the_store_unchanged(bad, message):
 
 
 def test_timeframe_property():
-    o = store(1)
+    o = hourly_store(1)
     o.timeframe = Timeframe.Weeks(2)
     assert str(o.timeframe) == "2W"
     with pytest.raises(AttributeError) as info:
@@ -316,10 +301,6 @@ def test_timeframe_property():
 
 
 # ---- column-oriented objects ----
-
-def frame(**columns):
-    return types.SimpleNamespace(**columns)
-
 
 def test_from_pandas_plain_object_with_time_and_close():
     times = [T0, T0 + HOUR, T0 + 2 * HOUR]
@@ -450,7 +431,7 @@ def sample_frame(pd, n=5, index=None):
 
 def test_from_pandas_data_frame(pd):
     o = Ohlcv.from_pandas(sample_frame(pd), Timeframe.Hours(1))
-    assert [fields(b) for b in o.bars] == [fields(bar(i)) for i in range(5)]
+    assert [fields(b) for b in o.bars] == [fields(hourly_bar(i)) for i in range(5)]
     assert str(o.timeframe) == "1h"
 
 
@@ -477,7 +458,7 @@ def test_to_pandas_round_trip(pd):
 
 
 def test_missing_values_round_trip(pd):
-    o = Ohlcv.from_bars([bar(0), OhlcvBar(close=1.0)])
+    o = Ohlcv.from_bars([hourly_bar(0), OhlcvBar(close=1.0)])
     df = o.to_pandas()
     assert pd.isna(df["open_time"][1]) and math.isnan(df["open"][1])
     # pandas writes the missing time as NaT, which reads back as no time
@@ -509,8 +490,8 @@ NS_LAST = dt.datetime(2262, 4, 11, 23, 47, 16, 854775, tzinfo=dt.timezone.utc)
 
 
 @pytest.mark.parametrize("bars", [
-    [bar(0), bar(1)],
-    [bar(0), OhlcvBar(close=1.0), OhlcvBar(open_time=T0, open=-0.0)],  # absent times and prices
+    [hourly_bar(0), hourly_bar(1)],
+    [hourly_bar(0), OhlcvBar(close=1.0), OhlcvBar(open_time=T0, open=-0.0)],  # absent times and prices
     [OhlcvBar(close=1.0), OhlcvBar(open=2.0)],                          # no time at all
     [OhlcvBar(open_time=NS_FIRST, close_time=NS_LAST)],
     [OhlcvBar(open_time=NS_FIRST - dt.timedelta(microseconds=1), close_time=NS_LAST + dt.timedelta(microseconds=1))],
@@ -545,4 +526,4 @@ def test_to_pandas_is_the_frame_of_the_column_lists(pd, monkeypatch, bars):
 def test_to_pandas_without_pandas(monkeypatch):
     monkeypatch.setitem(sys.modules, "pandas", None)
     with pytest.raises(ImportError):
-        store(1).to_pandas()
+        hourly_store(1).to_pandas()

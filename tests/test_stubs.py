@@ -9,7 +9,6 @@ they state, and the defaults and warm-ups they document.
 import ast
 import datetime as dt
 import math
-import pathlib
 import random
 import sys
 
@@ -17,8 +16,8 @@ import pytest
 
 import _lib
 import vuzad_core as vz
+from conftest import ROOT, same
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tools"))
 
 import make_reference  # noqa: E402
@@ -270,20 +269,14 @@ DEFAULTS = [(row, keyword, param) for row in INDICATORS
             if param.default is not None]
 
 
-def same(a, b):
-    if isinstance(a, tuple):
-        return all(same(x, y) for x, y in zip(a, b))
-    return a == b or (isinstance(a, float) and isinstance(b, float) and math.isnan(a) and math.isnan(b))
-
-
 @pytest.mark.parametrize("row, keyword, param", DEFAULTS, ids=[f"{r.cls}-{k}" for r, k, _ in DEFAULTS])
 def test_stated_defaults_are_the_defaults(row, keyword, param, walk):
     cls = getattr(_lib, row.cls)
     inputs = series_inputs(cls, walk)
     omitted = cls(vz.Ctx(walk)).collect(**inputs)
     given = cls(vz.Ctx(walk)).collect(**inputs, **{keyword: param.default})
-    assert len(omitted) == len(given) == len(walk)
-    assert all(same(a, b) for a, b in zip(omitted, given))
+    assert len(omitted) == len(walk)
+    assert same(given, omitted)
 
 
 def test_mypy_stubtest_finds_no_difference(mypy_run):

@@ -1,10 +1,9 @@
 import math
-import threading
 
 import pytest
 
 from vuzad_core import Sym, SymKind
-from conftest import committed_table
+from conftest import committed_table, run_in_thread, same
 
 KEYS = ["id", "ticker_id", "kind", "min_tick", "min_qty", "prefix", "currency", "base_currency", "ticker",
         "country", "price_scale", "point_value", "metadata"]
@@ -17,10 +16,6 @@ def kind_debug(kind):
     s = Sym()
     s.kind = kind
     return repr(s).split(", kind=", 1)[1][:-1]
-
-
-def same_value(a, b):
-    return (isinstance(a, float) and isinstance(b, float) and math.isnan(a) and math.isnan(b)) or a == b
 
 
 def builtin(prefix, base, min_tick, min_qty, price_scale):
@@ -246,7 +241,7 @@ def test_dict_round_trip(make):
     before = make().to_dict()
     after = round_trip(make())
     assert list(after) == KEYS
-    assert all(same_value(before[k], after[k]) for k in KEYS)
+    assert same(after, before)
 
 
 def test_dict_round_trip_of_every_field():
@@ -323,7 +318,5 @@ def test_from_dict_none_texts():
 def test_usable_from_any_thread():
     s = Sym.SOL_USD()
     out = []
-    t = threading.Thread(target=lambda: out.append((repr(s), s.to_dict(), str(SymKind.from_str("forex")))))
-    t.start()
-    t.join()
+    assert run_in_thread(lambda: out.append((repr(s), s.to_dict(), str(SymKind.from_str("forex"))))) is None
     assert out == [(repr(Sym.SOL_USD()), BUILTINS["SOL_USD"], "forex")]

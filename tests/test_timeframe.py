@@ -112,14 +112,18 @@ def test_from_duration_below_one_second(delta):
         Timeframe.from_duration(5)
 
 
-@pytest.mark.parametrize(
-    "tf, days",
-    [(Timeframe.Years(1), 365), (Timeframe.Months(1), 30), (Timeframe.Weeks(2), 14), (Timeframe.Days(3), 3)],
-)
-def test_duration(tf, days):
-    assert tf.duration == dt.timedelta(days=days)
-    assert Timeframe.Hours(5).duration == dt.timedelta(hours=5)
-    assert Timeframe.Seconds(U64_MAX // 10**7).duration == dt.timedelta(seconds=U64_MAX // 10**7)
+# The length of each unit that has one: a year is 365 days, a month 30.
+UNIT_LENGTHS = {
+    "Years": dt.timedelta(days=365), "Months": dt.timedelta(days=30), "Weeks": dt.timedelta(weeks=1),
+    "Days": dt.timedelta(days=1), "Hours": dt.timedelta(hours=1), "Minutes": dt.timedelta(minutes=1),
+    "Seconds": dt.timedelta(seconds=1),
+}
+
+
+@pytest.mark.parametrize("unit, count", [("Years", 1), ("Months", 1), ("Weeks", 2), ("Days", 3), ("Days", 0),
+                                         ("Hours", 5), ("Minutes", 7), ("Seconds", U64_MAX // 10**7)])
+def test_duration_is_the_count_of_unit_lengths(unit, count):
+    assert getattr(Timeframe, unit)(count).duration == count * UNIT_LENGTHS[unit]
 
 
 @pytest.mark.parametrize("tf", [Timeframe.Ticks(5), Timeframe.Ranges(1), Timeframe.Unknown()])
@@ -128,13 +132,37 @@ def test_duration_without_unit_length(tf):
         tf.duration
 
 
-def test_duration_ranges():
-    # Beyond what a timedelta holds: the interpreter's OverflowError.
-    for tf in (Timeframe.Years(2_739_727), Timeframe.Months(33_333_334), Timeframe.Days(1_000_000_000)):
-        with pytest.raises(OverflowError):
-            tf.duration
-    # Beyond the date-time facility (2^63 - 1 ms): an internal fault.
-    for tf in (Timeframe.Seconds(10**16), Timeframe.Years(292_471_209), Timeframe.Weeks(U64_MAX)):
+# The unit each unit's out-of-range fault names.
+RANGE_UNITS = {"Years": "days", "Months": "days", "Weeks": "weeks", "Days": "days", "Hours": "hours",
+               "Minutes": "minutes", "Seconds": "seconds"}
+
+
+@pytest.mark.parametrize("unit", UNIT_LENGTHS)
+def test_duration_converts_up_to_the_largest_timedelta(unit):
+    # The largest count whose duration a timedelta holds converts; one more is
+    # the interpreter's OverflowError.
+    largest = dt.timedelta.max // UNIT_LENGTHS[unit]
+    make = getattr(Timeframe, unit)
+    assert make(largest).duration == largest * UNIT_LENGTHS[unit]
+    with pytest.raises(OverflowError):
+        make(largest + 1).duration
+
+
+@pytest.mark.parametrize("unit", UNIT_LENGTHS)
+def test_duration_beyond_2_63_ms_is_an_internal_fault(unit):
+    # The date-time facility ends at 2^63 - 1 milliseconds: the largest count
+    # within it still reaches the conversion to a timedelta (and overflows
+    # there); one more is the fault "duration out of range: too many <unit>".
+    largest = (2**63 - 1) // 1000 // (UNIT_LENGTHS[unit] // dt.timedelta(seconds=1))
+    make = getattr(Timeframe, unit)
+    with pytest.raises(OverflowError):
+        make(largest).duration
+    with internal_fault(f"duration out of range: too many {RANGE_UNITS[unit]}"):
+        make(largest + 1).duration
+
+
+def test_duration_far_beyond_the_range_is_an_internal_fault():
+    for tf in (Timeframe.Seconds(10**16), Timeframe.Weeks(U64_MAX), Timeframe.Years(U64_MAX)):
         with internal_fault():
             tf.duration
 

@@ -5,9 +5,9 @@ import math
 import pytest
 
 import _lib
-from composite_reference import (
-    NAN, SIX_BARS, WALK, assert_matches_reference, assert_values, atr, back, columns, div, ema, first_valid,
-    flat_rows, gappy_source, isnan, make_ctx, random_walk, sma, window_sum)
+from conftest import assert_matches_reference, assert_values, collect_rows, columns
+from references import (
+    NAN, SIX_BARS, WALK, atr, back, div, ema, first_valid, gappy_source, isnan, random_walk, sma, window_sum)
 
 FORCE = _lib.Incr_fn_elder_force_index_119abf
 EASE = _lib.Incr_fn_ease_of_movement_edefae
@@ -18,26 +18,7 @@ ADR = _lib.Incr_fn_advance_decline_ratio_cf64fb
 VORTEX = _lib.Incr_fn_vortex_indicator_570eaa
 
 
-def collect(cls, rows, **kwargs):
-    return cls(make_ctx(rows)).collect(**kwargs)
-
-
 SIX_CLOSE = columns(SIX_BARS)[3]
-
-# The keywords of `next` and `collect` with their numbers; a series input
-# shows "=...", an option "=None".
-@pytest.mark.parametrize("cls, signature", [
-    (FORCE, "($self, _6942_length=None)"),
-    (EASE, "($self, _6939_length=None, _6940_divisor=None)"),
-    (MFI, "($self, _6936_src=..., _6937_length=None)"),
-    (CMF, "($self, _6756_length=None)"),
-    (VOLOSC, "($self, _6845_short_length=None, _6846_long_length=None)"),
-    (ADR, "($self, _6864_length=None)"),
-    (VORTEX, "($self, _6851_length=None)"),
-])
-def test_text_signatures(cls, signature):
-    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
-
 
 # ---- worked cases on six bars ----
 
@@ -61,19 +42,21 @@ WORKED = [
 
 @pytest.mark.parametrize("cls, kwargs, expected", WORKED)
 def test_worked_cases(cls, kwargs, expected):
-    assert_values(collect(cls, SIX_BARS, **kwargs), expected, rel=1e-12, abs_=1e-12)
+    assert_values(collect_rows(cls, SIX_BARS, **kwargs), expected, rel=1e-12, abs_=1e-12)
 
 
 def test_ease_of_movement_divisor_scales_the_movement():
-    base = collect(EASE, SIX_BARS, _6939_length=3)
-    scaled = collect(EASE, SIX_BARS, _6939_length=3, _6940_divisor=1)
-    assert_values(scaled, [v / 10000 for v in base])
+    base = collect_rows(EASE, SIX_BARS, _6939_length=3)
+    scaled = collect_rows(EASE, SIX_BARS, _6939_length=3, _6940_divisor=1)
+    # Dividing by the divisor inside the step and by 10000 after it may round
+    # differently in the last bit.
+    assert_values(scaled, [v / 10000 for v in base], rel=1e-12)
 
 
 def test_ease_of_movement_zero_volume_is_infinite_then_nan():
     rows = list(SIX_BARS)
     rows[2] = rows[2][:4] + (0.0,)
-    got = collect(EASE, rows, _6939_length=2)
+    got = collect_rows(EASE, rows, _6939_length=2)
     assert got[2] == math.inf and got[3] == math.inf
     assert all(isnan(v) for v in got[4:])
 
@@ -82,16 +65,16 @@ def test_ease_of_movement_zero_volume_is_infinite_then_nan():
 @pytest.mark.parametrize("volume, expected", [(100.0, 0.0), (0.0, NAN)])
 def test_chaikin_money_flow_of_bars_without_range(close, volume, expected):
     rows = [(5.0, 5.0, 5.0, close, volume)] * 4
-    assert_values(collect(CMF, rows, _6756_length=2), [NAN, expected, expected, expected])
+    assert_values(collect_rows(CMF, rows, _6756_length=2), [NAN, expected, expected, expected])
 
 
 def test_volume_oscillator_of_equal_lengths_is_zero():
-    got = collect(VOLOSC, SIX_BARS, _6845_short_length=3, _6846_long_length=3)
+    got = collect_rows(VOLOSC, SIX_BARS, _6845_short_length=3, _6846_long_length=3)
     assert_values(got, [NAN, NAN, 0.0, 0.0, 0.0, 0.0])
 
 
 def test_volume_oscillator_keeps_the_lengths_as_given():
-    swapped = collect(VOLOSC, SIX_BARS, _6845_short_length=3, _6846_long_length=2)
+    swapped = collect_rows(VOLOSC, SIX_BARS, _6845_short_length=3, _6846_long_length=2)
     # ema(volume, 3) against ema(volume, 2) from the third bar on.
     assert_values(swapped[2:], [100 * ((a - b) / b) for a, b in [(200, 250), (300, 350), (400, 450), (500, 550)]])
 
@@ -99,7 +82,7 @@ def test_volume_oscillator_keeps_the_lengths_as_given():
 def test_advance_decline_counts_a_nan_bar_as_neither_but_valid():
     # Without its open the first bar is no advance, yet it fills the window.
     rows = [(NAN,) + SIX_BARS[0][1:]] + SIX_BARS[1:]
-    assert_values(collect(ADR, rows, _6864_length=3), [NAN, NAN, 2.0, 3.0, 3.0, 2.0])
+    assert_values(collect_rows(ADR, rows, _6864_length=3), [NAN, NAN, 2.0, 3.0, 3.0, 2.0])
 
 
 # ---- defaults ----
@@ -122,19 +105,19 @@ DEFAULTS = [
 @pytest.mark.parametrize("cls, src_key, defaults, first", DEFAULTS)
 def test_omitted_and_none_options_take_the_defaults(cls, src_key, defaults, first):
     src = {} if src_key is None else {src_key: CLEAN_CLOSE}
-    omitted = collect(cls, CLEAN, **src)
+    omitted = collect_rows(cls, CLEAN, **src)
     assert first_valid(omitted) == first
-    assert_values(collect(cls, CLEAN, **src, **{k: None for k in defaults}), omitted)
-    assert_values(collect(cls, CLEAN, **src, **defaults), omitted)
+    assert_values(collect_rows(cls, CLEAN, **src, **{k: None for k in defaults}), omitted)
+    assert_values(collect_rows(cls, CLEAN, **src, **defaults), omitted)
 
 
 def test_money_flow_past_the_end_of_src_sees_nan():
     # Both flows are volume × NaN there: counted as 0 and not as valid.
     rows = random_walk(seed=5, count=30, gap_rate=0.0)
     src = columns(rows)[3]
-    short = collect(MFI, rows, _6936_src=src[:20], _6937_length=5)
-    assert_values(short, collect(MFI, rows, _6936_src=src[:20] + [NAN] * 10, _6937_length=5))
-    assert_values(short[:20], collect(MFI, rows[:20], _6936_src=src, _6937_length=5))
+    short = collect_rows(MFI, rows, _6936_src=src[:20], _6937_length=5)
+    assert_values(short, collect_rows(MFI, rows, _6936_src=src[:20] + [NAN] * 10, _6937_length=5))
+    assert_values(short[:20], collect_rows(MFI, rows[:20], _6936_src=src, _6937_length=5))
 
 
 # ---- slow references over a random walk with gaps ----
@@ -222,7 +205,7 @@ REFERENCE = [
 
 @pytest.mark.parametrize("cls, kwargs, reference", REFERENCE)
 def test_matches_the_whole_window_reference(cls, kwargs, reference):
-    got = collect(cls, WALK, **kwargs)
+    got = collect_rows(cls, WALK, **kwargs)
     expected = reference()
     assert first_valid(expected) is not None
     assert_matches_reference(got, expected)

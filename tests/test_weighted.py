@@ -5,7 +5,8 @@ import random
 import pytest
 
 import _lib
-from vuzad_core import Ctx, Ohlcv, OhlcvBar
+from conftest import assert_matches_reference, assert_values, collect, ctx_of
+from references import back, nz, sma, wma
 
 NAN = math.nan
 
@@ -15,38 +16,6 @@ LWMA = _lib.Incr_fn_lwma_84b5a6
 HMA = _lib.Incr_fn_hma_1e7088
 VWMA = _lib.Incr_fn_vwma_5a1292
 FWMA = _lib.Incr_fn_fwma_4b0527
-
-
-def ctx_of(volumes):
-    return Ctx(Ohlcv.from_bars([OhlcvBar(open=1.0, high=2.0, low=0.5, close=1.5, volume=v) for v in volumes]))
-
-
-def collect(cls, src, *options, volumes=None):
-    return cls(ctx_of([10.0] * len(src) if volumes is None else volumes)).collect(src, *options)
-
-
-def same(actual, expected, rel=0.0):
-    assert len(actual) == len(expected)
-    for i, (a, b) in enumerate(zip(actual, expected)):
-        assert isinstance(a, float), f"evaluation {i}: {a!r}"
-        if math.isnan(b):
-            assert math.isnan(a), f"evaluation {i}: {a!r}"
-        else:
-            assert a == b or math.isclose(a, b, rel_tol=rel, abs_tol=rel), f"evaluation {i}: {a!r} != {b!r}"
-
-
-# The keywords of `next` and `collect` with their numbers; a series input
-# shows "=...", an option "=None".
-@pytest.mark.parametrize("cls, signature", [
-    (SWMA, "($self, _6677_src=...)"),
-    (WMA, "($self, _6688_src=..., _6689_length=None)"),
-    (LWMA, "($self, _6691_src=..., _6692_length=None)"),
-    (HMA, "($self, _6694_src=..., _6695_length=None)"),
-    (VWMA, "($self, _6697_src=..., _6698_length=None)"),
-    (FWMA, "($self, _6929_src=..., _6930_length=None)"),
-])
-def test_text_signatures(cls, signature):
-    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
 
 
 ONE_TO = [float(v) for v in range(1, 21)]
@@ -64,7 +33,7 @@ ONE_TO = [float(v) for v in range(1, 21)]
     ([1, 2], 2**63 - 1, [NAN, NAN]),
 ])
 def test_linear_weights(cls, src, length, expected):
-    same(collect(cls, src, length), expected, rel=1e-15)
+    assert_values(collect(cls, src, length), expected, rel=1e-15, abs_=1e-15)
 
 
 @pytest.mark.parametrize("cls, src, options, expected", [
@@ -89,11 +58,11 @@ def test_linear_weights(cls, src, length, expected):
     (FWMA, [1, 2], (-2**63,), [NAN, NAN]),
 ])
 def test_worked_cases(cls, src, options, expected):
-    same(collect(cls, src, *options), expected, rel=1e-12)
+    assert_values(collect(cls, src, *options), expected, rel=1e-12, abs_=1e-12)
 
 
 def test_fwma_without_src_is_zero_and_just_below_overflow_is_a_number():
-    assert FWMA(ctx_of([1.0] * 3)).collect() == [0.0, 0.0, 0.0]
+    assert FWMA(ctx_of(3)).collect() == [0.0, 0.0, 0.0]
     out = collect(FWMA, [1, 2], 1474)
     assert all(math.isfinite(v) for v in out)
 
@@ -108,36 +77,22 @@ def test_fwma_without_src_is_zero_and_just_below_overflow_is_a_number():
     ([1, 2, 3], [1, NAN, 1], 2, [NAN, NAN, 3.0]),
 ])
 def test_vwma(src, volumes, length, expected):
-    same(collect(VWMA, src, length, volumes=volumes), expected, rel=1e-15)
+    assert_values(collect(VWMA, src, length, volumes=volumes), expected, rel=1e-15, abs_=1e-15)
 
 
 @pytest.mark.parametrize("cls", [WMA, LWMA, HMA, VWMA, FWMA])
 def test_default_length_is_14(cls):
     src = [float(i % 7) for i in range(40)]
     given = collect(cls, src, 14)
-    same(collect(cls, src), given)
-    same(collect(cls, src, None), given)
+    assert_values(collect(cls, src), given)
+    assert_values(collect(cls, src, None), given)
 
 
 # ---- against whole-window references ----
 
-def back(xs, i, k):
-    return xs[i - k] if 0 <= k <= i else NAN
-
-
-def ref_linear(xs, i, n):
-    """Textbook weights n − j; NaN when a value of the window is NaN or missing."""
-    if n <= 0:
-        return NAN
-    values = [back(xs, i, j) for j in range(n)]
-    if any(math.isnan(v) for v in values):
-        return NAN
-    return math.fsum((n - j) * v for j, v in enumerate(values)) / (n * (n + 1) / 2)
-
-
 def ref_hma(xs, n):
-    raw = [2 * ref_linear(xs, i, n // 2) - ref_linear(xs, i, n) for i in range(len(xs))]
-    return [ref_linear(raw, i, math.isqrt(n)) for i in range(len(xs))]
+    raw = [2 * wma(xs, i, n // 2) - wma(xs, i, n) for i in range(len(xs))]
+    return [wma(raw, i, math.isqrt(n)) for i in range(len(xs))]
 
 
 def fibonacci(k):
@@ -149,19 +104,12 @@ def fibonacci(k):
 
 def ref_fwma(xs, i, n):
     weights = [fibonacci(n - j) for j in range(n)]
-    return math.fsum(w * (0.0 if math.isnan(v) else v) for w, v in zip(weights, (back(xs, i, j) for j in range(n)))
-                     ) / sum(weights)
+    return math.fsum(w * nz(back(xs, i, j)) for j, w in enumerate(weights)) / sum(weights)
 
 
 def ref_vwma(xs, volumes, i, n):
     products = [x * v for x, v in zip(xs, volumes)]
-
-    def mean(values):
-        if sum(1 for v in values[:i + 1] if not math.isnan(v)) < n:
-            return NAN
-        return math.fsum(0.0 if math.isnan(back(values, i, j)) else back(values, i, j) for j in range(n)) / n
-
-    p, q = mean(products), mean(volumes)
+    p, q = sma(products, i, n), sma(volumes, i, n)
     # None where the window holds no volume: the running sums then keep a few
     # ulps of residue instead of 0, so 0 / 0 need not come out NaN
     return None if q == 0 else p / q
@@ -181,12 +129,12 @@ def walk(seed, count=120):
 def test_match_whole_window_references(n):
     src, volumes = walk(seed=n)
     rng = range(len(src))
-    linear = [ref_linear(src, i, n) for i in rng]
-    same(collect(WMA, src, n), linear, rel=1e-9)
-    same(collect(LWMA, src, n), linear, rel=1e-9)
-    same(collect(HMA, src, n), ref_hma(src, n), rel=1e-9)
-    same(collect(FWMA, src, n), [ref_fwma(src, i, n) for i in rng], rel=1e-9)
+    linear = [wma(src, i, n) for i in rng]
+    assert_matches_reference(collect(WMA, src, n), linear)
+    assert_matches_reference(collect(LWMA, src, n), linear)
+    assert_matches_reference(collect(HMA, src, n), ref_hma(src, n))
+    assert_matches_reference(collect(FWMA, src, n), [ref_fwma(src, i, n) for i in rng])
     vwma = collect(VWMA, src, n, volumes=volumes)
     expected = [ref_vwma(src, volumes, i, n) for i in rng]
     kept = [i for i in rng if expected[i] is not None]
-    same([vwma[i] for i in kept], [expected[i] for i in kept], rel=1e-9)
+    assert_matches_reference([vwma[i] for i in kept], [expected[i] for i in kept])

@@ -5,7 +5,7 @@ import random
 import pytest
 
 import _lib
-from vuzad_core import Ctx, Ohlcv, OhlcvBar
+from conftest import assert_values, collect, ctx_of
 
 NAN = math.nan
 
@@ -13,36 +13,6 @@ HIGHESTBARS = _lib.Incr_fn_highestbars_054f68
 LOWESTBARS = _lib.Incr_fn_lowestbars_52a2e9
 HIGHEST = _lib.Incr_fn_highest_7a8c77
 LOWEST = _lib.Incr_fn_lowest_fb69c1
-
-
-def ctx_of(count):
-    return Ctx(Ohlcv.from_bars([OhlcvBar(open=1.0, high=2.0, low=0.5, close=1.5, volume=10.0)] * count))
-
-
-def collect(cls, src, *options, bars=None):
-    """One fresh object over as many bars as inputs (or `bars`)."""
-    return cls(ctx_of(len(src) if bars is None else bars)).collect(src, *options)
-
-
-def same(actual, expected):
-    assert len(actual) == len(expected)
-    for i, (a, b) in enumerate(zip(actual, expected)):
-        if isinstance(b, float) and math.isnan(b):
-            assert isinstance(a, float) and math.isnan(a), f"evaluation {i}: {a!r}"
-        else:
-            assert a == b and type(a) is type(b), f"evaluation {i}: {a!r} != {b!r}"
-
-
-# The keywords of `next` and `collect` with their numbers; a series input
-# shows "=...", an option "=None".
-@pytest.mark.parametrize("cls, signature", [
-    (HIGHESTBARS, "($self, _6665_src=..., _6666_length=None)"),
-    (LOWESTBARS, "($self, _6668_src=..., _6669_length=None)"),
-    (HIGHEST, "($self, _6671_src=..., _6672_length=None)"),
-    (LOWEST, "($self, _6674_src=..., _6675_length=None)"),
-])
-def test_text_signatures(cls, signature):
-    assert cls.next.__text_signature__ == cls.collect.__text_signature__ == signature
 
 
 @pytest.mark.parametrize("cls, src, length, expected", [
@@ -73,20 +43,20 @@ def test_text_signatures(cls, signature):
     (LOWEST, [1, 2, 3], 2**63 - 1, [NAN, NAN, NAN]),
 ])
 def test_worked_cases(cls, src, length, expected):
-    same(collect(cls, src, length), expected)
+    assert_values(collect(cls, src, length), expected)
 
 
 @pytest.mark.parametrize("cls, empty", [(HIGHESTBARS, None), (HIGHEST, NAN)])
 def test_default_length_is_14(cls, empty):
     for length in ((), (None,)):
         out = collect(cls, list(range(20, 0, -1)), *length)
-        same(out[:13], [empty] * 13)
+        assert_values(out[:13], [empty] * 13)
         assert out[13] == (-13 if cls is HIGHESTBARS else 20.0)
 
 
 def test_list_shorter_than_the_data_reads_nan():
-    same(collect(HIGHESTBARS, [1, 2], 2, bars=4), [None, 0, 0, 0])
-    same(collect(LOWEST, [1, 2], 2, bars=4), [NAN, 1.0, NAN, NAN])
+    assert_values(collect(HIGHESTBARS, [1, 2], 2, bars=4), [None, 0, 0, 0])
+    assert_values(collect(LOWEST, [1, 2], 2, bars=4), [NAN, 1.0, NAN, NAN])
 
 
 def test_history_continues_after_a_reset():
@@ -142,5 +112,5 @@ def walk(seed, count=200):
 def test_matches_whole_window_reference(length, highest):
     xs = walk(seed=length * 7 + highest)
     offsets_cls, values_cls = (HIGHESTBARS, HIGHEST) if highest else (LOWESTBARS, LOWEST)
-    same(collect(offsets_cls, xs, length), reference_offsets(xs, length, highest))
-    same(collect(values_cls, xs, length), reference_values(xs, length, highest))
+    assert_values(collect(offsets_cls, xs, length), reference_offsets(xs, length, highest))
+    assert_values(collect(values_cls, xs, length), reference_values(xs, length, highest))

@@ -1,5 +1,6 @@
-"""Shared pieces of the composite indicator tests: bar fixtures, a random walk
-with gaps, and slow references of the building blocks.
+"""Slow references of the building blocks the indicators share, the script's
+value rules they follow, and the bars they are checked on: six hand-made bars
+and a random walk with gaps.
 
 The references recompute every bar from the raw inputs: sums and averages over
 the whole window, extremes by scanning it. Only the exponential and running
@@ -7,8 +8,6 @@ averages keep state, because their recursion is the rule itself.
 """
 import math
 import random
-
-from vuzad_core import Ctx, Ohlcv, OhlcvBar
 
 NAN = math.nan
 
@@ -21,19 +20,6 @@ SIX_BARS = [
     (15.0, 18.0, 15.0, 17.0, 500.0),
     (17.0, 17.0, 11.0, 12.0, 600.0),
 ]
-
-
-def make_ctx(rows):
-    return Ctx(Ohlcv.from_bars([OhlcvBar(open=o, high=h, low=lo, close=c, volume=v) for o, h, lo, c, v in rows]))
-
-
-def flat_rows(count, price=5.0, volume=100.0):
-    return [(price, price, price, price, volume)] * count
-
-
-def columns(rows):
-    """The five bar columns as lists: open, high, low, close, volume."""
-    return [list(col) for col in zip(*rows)]
 
 
 def random_walk(seed, count=300, gap_rate=0.03, flat_rate=0.03):
@@ -113,16 +99,27 @@ def sma(xs, i, n):
     return div(window_sum(xs, i, n), n)
 
 
-def stdev(xs, i, n):
-    """Biased standard deviation; deviations in (1e-10, 1e-4], NaN ones and
-    those around a NaN mean count as 15."""
+def stdev(xs, i, n, biased=True):
+    """Standard deviation (over n - 1 unless biased); deviations in (1e-10,
+    1e-4], NaN ones and those around a NaN mean count as 15."""
     m = sma(xs, i, n)
     acc = 0.0
     for j in range(n):
         d = back(xs, i, j) - m
         t = 0.0 if abs(d) <= 1e-10 else (d if abs(d) > 1e-4 else 15.0)
         acc += t * t
-    return math.sqrt(acc / n)
+    return math.sqrt(acc / (n if biased else n - 1))
+
+
+def wma(xs, i, n):
+    """Textbook linear weights n - j; NaN when a value of the window is NaN or
+    before the start of the history, and for n < 1."""
+    if n < 1:
+        return NAN
+    values = [back(xs, i, j) for j in range(n)]
+    if any(isnan(v) for v in values):
+        return NAN
+    return math.fsum((n - j) * v for j, v in enumerate(values)) / (n * (n + 1) / 2)
 
 
 def highest(xs, i, n):
@@ -181,30 +178,16 @@ def atr(high, low, close, n):
     return rma(true_ranges(high, low, close), n)
 
 
-# ---- comparison ----
-
-def _same(a, b, rel, abs_):
-    if isinstance(b, tuple):
-        return isinstance(a, tuple) and len(a) == len(b) and all(_same(x, y, rel, abs_) for x, y in zip(a, b))
-    if b is None or isinstance(b, int):
-        return a == b and type(a) is type(b)
-    if isnan(b):
-        return isnan(a)
-    return isinstance(a, float) and math.isclose(a, b, rel_tol=rel, abs_tol=abs_)
+def rsi(xs, n):
+    """100 - 100 / (1 + up / down) of the running averages of the rises and
+    falls; 100 without falls, NaN without any move."""
+    moves = [xs[i] - back(xs, i, 1) for i in range(len(xs))]
+    up = rma([NAN if isnan(d) else max(d, 0.0) for d in moves], n)
+    down = rma([NAN if isnan(d) else max(-d, 0.0) for d in moves], n)
+    return [100.0 - 100.0 / (1.0 + div(u, d)) for u, d in zip(up, down)]
 
 
-def assert_values(actual, expected, rel=1e-12, abs_=0.0):
-    """Element by element; NaN matches NaN, ints and None match exactly."""
-    assert len(actual) == len(expected)
-    for i, (a, b) in enumerate(zip(actual, expected)):
-        assert _same(a, b, rel, abs_), f"evaluation {i}: {a!r} != {b!r}"
-
-
-def assert_matches_reference(actual, expected):
-    """Against a whole-window reference: sums formed in another order may differ
-    in the last bits."""
-    assert_values(actual, expected, rel=1e-9, abs_=1e-9)
-
+# ---- results ----
 
 def first_valid(values):
     """The 1-based evaluation of the first value (first element of a tuple)
