@@ -6,9 +6,9 @@ namespace vuzad::ind {
 
 namespace {
 
-// The bands' biased standard deviation: the flag is left not given.
+// The bands' standard deviation: always the biased one.
 double biased_stdev(SmaState& mean, const rt::FloatSeries& x, rt::OptInt n) {
-    return Incr_fn_stdev_f596bf::step(mean, x, n, rt::BoolParam{});
+    return Incr_fn_stdev_f596bf::step(mean, x, n, rt::Bool3::True);
 }
 
 }  // namespace
