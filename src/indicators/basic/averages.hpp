@@ -10,7 +10,6 @@
 // ever rescanned.
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 #include "core/ctx.hpp"
 #include "runtime/ctx.hpp"
@@ -95,6 +94,7 @@ struct Incr_fn_sma_37499f : rt::Script<> {
     static constexpr const char* name = "Incr_fn_sma_37499f";
     static constexpr const char* params = "_6679_src=..., _6680_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -111,6 +111,7 @@ struct Incr_fn_ema_c28ced : rt::Script<> {
     static constexpr const char* name = "Incr_fn_ema_c28ced";
     static constexpr const char* params = "_6682_src=..., _6683_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -126,6 +127,7 @@ struct Incr_fn_rma_453938 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_rma_453938";
     static constexpr const char* params = "_6685_src=..., _6686_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -142,6 +144,7 @@ struct Incr_fn_dema_14e0a8 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_dema_14e0a8";
     static constexpr const char* params = "_6919_src=..., _6920_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -164,6 +167,7 @@ struct Incr_fn_tema_ffd21b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_tema_ffd21b";
     static constexpr const char* params = "_6944_src=..., _6945_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
         src.push(src_value);
         sc.advance_bar(bar);

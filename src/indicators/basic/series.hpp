@@ -5,7 +5,6 @@
 // formula of roc and of the composites built on it, described at its section.
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
@@ -29,6 +28,7 @@ struct Incr_fn_accdist_00d72e : rt::Script<rt::BarReads{.high = 1, .low = 1, .cl
     static constexpr const char* name = "Incr_fn_accdist_00d72e";
     static constexpr const char* params = "";
     using Script::Script;
+
     double eval(const rt::BarRef& bar) {
         sc.advance_bar(bar);
         const double high = sc.high.get(0);
@@ -49,6 +49,7 @@ struct Incr_fn_cum_2800fd : rt::Script<> {
     static constexpr const char* name = "Incr_fn_cum_2800fd";
     static constexpr const char* params = "_6647_src=...";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -65,6 +66,7 @@ struct Incr_fn_change_8829cf : rt::Script<> {
     static constexpr const char* name = "Incr_fn_change_8829cf";
     static constexpr const char* params = "_6649_src=...";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -81,6 +83,7 @@ struct Incr_fn_barssince_738b6b : rt::Script<> {
     static constexpr const char* params = "_6651_condition=None";
     static constexpr const char* collect_params = "_6651_condition=...";
     using Script::Script;
+
     rt::OptInt eval(const rt::BarRef& bar, rt::Bool3 condition_value) {
         condition.push(condition_value);
         sc.advance_bar(bar);
@@ -102,6 +105,7 @@ struct Incr_fn_roc_35ada7 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_roc_35ada7";
     static constexpr const char* params = "_6653_src=..., _6654_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -141,6 +145,7 @@ struct Incr_fn_crossover_82ca90 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_crossover_82ca90";
     static constexpr const char* params = "_6656_source1=..., _6657_source2=...";
     using Script::Script;
+
     rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value) {
         return detail::cross_eval(sc, bar, source1, source2, source1_value, source2_value,
                                   [](double a, double b, double a1, double b1) { return a > b && b1 >= a1; });
@@ -156,6 +161,7 @@ struct Incr_fn_crossunder_5c6bf2 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_crossunder_5c6bf2";
     static constexpr const char* params = "_6659_source1=..., _6660_source2=...";
     using Script::Script;
+
     rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value) {
         return detail::cross_eval(sc, bar, source1, source2, source1_value, source2_value,
                                   [](double a, double b, double a1, double b1) { return a < b && a1 >= b1; });
@@ -171,6 +177,7 @@ struct Incr_fn_cross_2e18b2 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_cross_2e18b2";
     static constexpr const char* params = "_6662_source1=..., _6663_source2=...";
     using Script::Script;
+
     rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value) {
         return detail::cross_eval(sc, bar, source1, source2, source1_value, source2_value,
                                   [](double a, double b, double a1, double b1) {

@@ -37,8 +37,6 @@ double true_range(const High& high, const Low& low, const Close& close, bool ran
     return range_fallback ? h - l : rt::na_float;
 }
 
-// ---- dev ----
-
 // dev(src, n), n default 14: Σ|x[j] − sma(x, n)| / n over the last n inputs;
 // NaN during the warm-up of the mean, whenever one of the last n inputs is NaN,
 // and for n ≤ 0.
@@ -69,8 +67,6 @@ struct Incr_fn_dev_ab5111 : rt::Script<> {
     rt::FloatSeries src;
 };
 
-// ---- tr ----
-
 // tr(handle_na), handle_na default true: max(high − low, |high − close[1]|,
 // |low − close[1]|) once the previous bar is fully known, else high − low
 // (NaN when handle_na is false).
@@ -84,8 +80,6 @@ struct Incr_fn_tr_658b6c : rt::Script<rt::BarReads{.high = 2, .low = 2, .close =
         return true_range(sc.high, sc.low, sc.close, handle_na.resolve(true) == rt::Bool3::True);
     }
 };
-
-// ---- atr ----
 
 // atr(n), n default 14: rma of the true range (high − low where the previous
 // bar is not fully known); first value on evaluation n, the simple average of
@@ -128,8 +122,6 @@ struct AtrRecord {
         return Incr_fn_atr_ffd7a8::step(smoothing, tr, length, sc.high, sc.low, sc.close);
     }
 };
-
-// ---- rsi ----
 
 // The relative strength index of an up and a down measure, 100 − 100 / (1 +
 // up / down): the rsi's, and the money flow index's over its flow sums. No
@@ -185,8 +177,6 @@ struct Incr_fn_rsi_d030be : rt::Script<> {
     rt::FloatSeries src;
 };
 
-// ---- cci ----
-
 // cci(src, n), n default 14: (x − sma(x, n)) / (0.015 × dev(x, n)); NaN during
 // the warm-up; no zero test (a flat window gives NaN).
 struct Incr_fn_cci_9e5fac : rt::Script<> {
@@ -207,8 +197,6 @@ struct Incr_fn_cci_9e5fac : rt::Script<> {
     SmaState deviation_mean;
     rt::FloatSeries src;
 };
-
-// ---- stdev ----
 
 namespace detail {
 

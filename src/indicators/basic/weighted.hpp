@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "core/fault.hpp"
 #include "indicators/basic/averages.hpp"

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <utility>
 
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"

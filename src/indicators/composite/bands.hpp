@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <tuple>
-#include <utility>
 
 #include "core/ctx.hpp"
 #include "indicators/basic/averages.hpp"
@@ -36,6 +35,7 @@ struct BollingerFrame {
 // basis, so its warm-up value 15 never meets a valid basis.
 struct BollingerState : rt::Script<> {
     using Script::Script;
+
     BollingerFrame frame(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -57,6 +57,7 @@ struct Incr_fn_bollinger_bands_32acba : BollingerState {
     static constexpr const char* name = "Incr_fn_bollinger_bands_32acba";
     static constexpr const char* params = "_6748_src=..., _6749_length=None, _6750_mult=None";
     using BollingerState::BollingerState;
+
     std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam length,
                                     rt::FloatParam mult) {
         const BollingerFrame f = frame(bar, src_value, length, mult);
@@ -71,6 +72,7 @@ struct Incr_fn_bollinger_bands_width_8baf21 : BollingerState {
     static constexpr const char* name = "Incr_fn_bollinger_bands_width_8baf21";
     static constexpr const char* params = "_6739_src=..., _6740_length=None, _6741_mult=None";
     using BollingerState::BollingerState;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult) {
         const BollingerFrame f = frame(bar, src_value, length, mult);
         return 100.0 * ((f.upper() - f.lower()) / f.basis);
@@ -83,6 +85,7 @@ struct Incr_fn_bollinger_bands_pct_b_6fc98c : BollingerState {
     static constexpr const char* name = "Incr_fn_bollinger_bands_pct_b_6fc98c";
     static constexpr const char* params = "_6730_src=..., _6731_length=None, _6732_mult=None";
     using BollingerState::BollingerState;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult) {
         const BollingerFrame f = frame(bar, src_value, length, mult);
         const double lower = f.lower();
@@ -97,6 +100,7 @@ struct Incr_fn_donchian_channel_9d2e10 : rt::Script<rt::BarReads{.high = rt::all
     static constexpr const char* name = "Incr_fn_donchian_channel_9d2e10";
     static constexpr const char* params = "_6793_src=..., _6794_length=None";
     using Script::Script;
+
     std::tuple<double, double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -119,6 +123,7 @@ struct Incr_fn_chande_kroll_stop_5bcc8e : rt::Script<rt::BarReads{.high = rt::al
     static constexpr const char* name = "Incr_fn_chande_kroll_stop_5bcc8e";
     static constexpr const char* params = "_6761_atr_length=None, _6762_atr_coeff=None, _6763_stop_length=None";
     using Script::Script;
+
     std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam atr_length, rt::FloatParam atr_coeff,
                                     rt::IntParam stop_length) {
         sc.advance_bar(bar);
@@ -157,6 +162,7 @@ struct Incr_fn_supertrend_d581dc : rt::Script<rt::BarReads{.high = 2, .low = 2, 
     static constexpr const char* name = "Incr_fn_supertrend_d581dc";
     static constexpr const char* params = "_6719_src=..., _6720_factor=..., _6721_atr_period=None";
     using Script::Script;
+
     std::tuple<double, rt::OptInt> eval(const rt::BarRef& bar, double src_value, rt::FloatValue factor,
                                         rt::IntParam atr_period) {
         src.push(src_value);
@@ -216,6 +222,7 @@ struct Incr_fn_choppiness_index_d4614b : rt::Script<rt::BarReads{.high = rt::all
     static constexpr const char* name = "Incr_fn_choppiness_index_d4614b";
     static constexpr const char* params = "_6772_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, rt::IntParam length) {
         sc.advance_bar(bar);
         true_range.carry_forward();
@@ -242,6 +249,7 @@ struct Incr_fn_relative_volatility_index_b22a18 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_relative_volatility_index_b22a18";
     static constexpr const char* params = "_6813_src=..., _6814_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
         src.push(src_value);
         sc.advance_bar(bar);

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <tuple>
-#include <utility>
 
 #include "core/ctx.hpp"
 #include "indicators/basic/averages.hpp"
@@ -27,6 +26,7 @@ struct Incr_fn_trix_afe93d : rt::Script<rt::BarReads{.close = 1}> {
     static constexpr const char* name = "Incr_fn_trix_afe93d";
     static constexpr const char* params = "_6908_src=..., _6909_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -60,6 +60,7 @@ struct Incr_fn_true_strength_index_ea81e3 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_true_strength_index_ea81e3";
     static constexpr const char* params = "_6911_src=..., _6912_long_length=None, _6913_short_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam long_length, rt::IntParam short_length) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -101,6 +102,7 @@ struct Incr_fn_know_sure_thing_a5585c : rt::Script<> {
         "_6892_roc_length4=None, _6893_sma_length1=None, _6894_sma_length2=None, _6895_sma_length3=None, "
         "_6896_sma_length4=None, _6897_sig_length=None";
     using Script::Script;
+
     std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam roc_length1,
                                     rt::IntParam roc_length2, rt::IntParam roc_length3, rt::IntParam roc_length4,
                                     rt::IntParam sma_length1, rt::IntParam sma_length2, rt::IntParam sma_length3,
@@ -138,6 +140,7 @@ struct Incr_fn_coppock_curve_b994ba : rt::Script<> {
     static constexpr const char* params =
         "_6788_src=..., _6789_wma_length=None, _6790_long_roc_length=None, _6791_short_roc_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam wma_length, rt::IntParam long_roc_length,
                 rt::IntParam short_roc_length) {
         src.push(src_value);

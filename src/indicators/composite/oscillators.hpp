@@ -5,7 +5,6 @@
 // enter the formulas unchecked.
 #include <cstdint>
 #include <limits>
-#include <utility>
 
 #include "core/ctx.hpp"
 #include "indicators/basic/averages.hpp"
@@ -40,6 +39,7 @@ struct Incr_fn_macd_4ec95a : rt::Script<> {
     static constexpr const char* name = "Incr_fn_macd_4ec95a";
     static constexpr const char* params = "_6799_src=..., _6800_short_length=None, _6801_long_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam short_length, rt::IntParam long_length) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -60,6 +60,7 @@ struct Incr_fn_price_oscillator_ee457b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_price_oscillator_ee457b";
     static constexpr const char* params = "_6804_src=..., _6805_short_length=None, _6806_long_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam short_length, rt::IntParam long_length) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -93,6 +94,7 @@ struct Incr_fn_absolute_price_oscillator_63159c : rt::Script<> {
     static constexpr const char* name = "Incr_fn_absolute_price_oscillator_63159c";
     static constexpr const char* params = "_6882_src=..., _6883_fast_length=None, _6884_slow_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam fast_length, rt::IntParam slow_length) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -119,6 +121,7 @@ struct Incr_fn_awesome_oscillator_d8677b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_awesome_oscillator_d8677b";
     static constexpr const char* params = "_6723_src=..., _6724_slow_length=None, _6725_fast_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam slow_length, rt::IntParam fast_length) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -154,6 +157,7 @@ struct Incr_fn_detrended_price_oscillator_9df5db : rt::Script<rt::BarReads{.clos
     static constexpr const char* name = "Incr_fn_detrended_price_oscillator_9df5db";
     static constexpr const char* params = "_6870_length=None, _6871_centered=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, rt::IntParam length, rt::BoolParam centered) {
         sc.advance_bar(bar);
         average.carry_forward();
@@ -179,6 +183,7 @@ struct Incr_fn_bull_bear_power_fff87b : rt::Script<rt::BarReads{.high = 1, .low 
     static constexpr const char* name = "Incr_fn_bull_bear_power_fff87b";
     static constexpr const char* params = "_6876_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, rt::IntParam length) {
         sc.advance_bar(bar);
         bull_power.carry_forward();
@@ -200,6 +205,7 @@ struct Incr_fn_momentum_4672da : rt::Script<> {
     static constexpr const char* name = "Incr_fn_momentum_4672da";
     static constexpr const char* params = "_6905_src=..., _6906_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
         src.push(src_value);
         sc.advance_bar(bar);

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <tuple>
-#include <utility>
 
 #include "core/ctx.hpp"
 #include "indicators/basic/averages.hpp"
@@ -30,6 +29,7 @@ struct Incr_fn_williams_pct_r_73e9b8 : rt::Script<rt::BarReads{.high = rt::all, 
     static constexpr const char* name = "Incr_fn_williams_pct_r_73e9b8";
     static constexpr const char* params = "_6858_src=..., _6859_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -54,6 +54,7 @@ struct Incr_fn_stochastic_rsi_1581f9 : rt::Script<> {
     static constexpr const char* params =
         "_6820_src=..., _6821_stoch_length=None, _6822_rsi_length=None, _6823_k=None, _6824_d=None";
     using Script::Script;
+
     std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam stoch_length,
                                     rt::IntParam rsi_length, rt::IntParam k, rt::IntParam d) {
         src.push(src_value);
@@ -143,6 +144,7 @@ struct Incr_fn_relative_vigor_index_6c9f08 : rt::Script<rt::BarReads{.open = 1, 
     static constexpr const char* name = "Incr_fn_relative_vigor_index_6c9f08";
     static constexpr const char* params = "_6811_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, rt::IntParam length) {
         sc.advance_bar(bar);
         close_open_average.carry_forward();
@@ -210,6 +212,7 @@ struct Incr_fn_connors_rsi_91e451 : rt::Script<rt::BarReads{.bar_index = 1}> {
     static constexpr const char* params =
         "_6779_src=..., _6780_rsi_length=None, _6781_up_down_length=None, _6782_roc_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam rsi_length, rt::IntParam up_down_length,
                 rt::IntParam roc_length) {
         src.push(src_value);
@@ -258,6 +261,7 @@ struct Incr_fn_aroon_7db472 : rt::Script<rt::BarReads{.high = rt::all, .low = rt
     static constexpr const char* name = "Incr_fn_aroon_7db472";
     static constexpr const char* params = "_6717_length=None";
     using Script::Script;
+
     std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam length) {
         sc.advance_bar(bar);
         const rt::OptInt n = length.resolve(14);
@@ -282,6 +286,7 @@ struct Incr_fn_balance_of_power_937a36 : rt::Script<rt::BarReads{.open = 1, .hig
     static constexpr const char* name = "Incr_fn_balance_of_power_937a36";
     static constexpr const char* params = "";
     using Script::Script;
+
     double eval(const rt::BarRef& bar) {
         sc.advance_bar(bar);
         return (sc.close.get(0) - sc.open.get(0)) / (sc.high.get(0) - sc.low.get(0));

@@ -7,7 +7,6 @@
 // calls their shared operations; every call site keeps its own record.
 #include <cmath>
 #include <tuple>
-#include <utility>
 
 #include "core/ctx.hpp"
 #include "indicators/basic/averages.hpp"
@@ -24,6 +23,7 @@ struct Incr_fn_elder_force_index_119abf : rt::Script<rt::BarReads{.close = 2, .v
     static constexpr const char* name = "Incr_fn_elder_force_index_119abf";
     static constexpr const char* params = "_6942_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, rt::IntParam length) {
         sc.advance_bar(bar);
         force.carry_forward();
@@ -43,6 +43,7 @@ struct Incr_fn_ease_of_movement_edefae : rt::Script<rt::BarReads{.high = 1, .low
     static constexpr const char* name = "Incr_fn_ease_of_movement_edefae";
     static constexpr const char* params = "_6939_length=None, _6940_divisor=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, rt::IntParam length, rt::IntParam divisor) {
         sc.advance_bar(bar);
         movement.carry_forward();
@@ -65,6 +66,7 @@ struct Incr_fn_money_flow_index_b3d0e8 : rt::Script<rt::BarReads{.volume = 1}> {
     static constexpr const char* name = "Incr_fn_money_flow_index_b3d0e8";
     static constexpr const char* params = "_6936_src=..., _6937_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
         src.push(src_value);
         sc.advance_bar(bar);
@@ -97,6 +99,7 @@ struct Incr_fn_chaikin_money_flow_a14709 : rt::Script<rt::BarReads{.high = 1, .l
     static constexpr const char* name = "Incr_fn_chaikin_money_flow_a14709";
     static constexpr const char* params = "_6756_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, rt::IntParam length) {
         sc.advance_bar(bar);
         money_flow_volume.carry_forward();
@@ -124,6 +127,7 @@ struct Incr_fn_volume_oscillator_3a615c : rt::Script<rt::BarReads{.volume = rt::
     static constexpr const char* name = "Incr_fn_volume_oscillator_3a615c";
     static constexpr const char* params = "_6845_short_length=None, _6846_long_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, rt::IntParam short_length, rt::IntParam long_length) {
         sc.advance_bar(bar);
         const double a = short_average.ema(sc.volume, short_length.resolve(5));
@@ -142,6 +146,7 @@ struct Incr_fn_advance_decline_ratio_cf64fb : rt::Script<rt::BarReads{.open = 1,
     static constexpr const char* name = "Incr_fn_advance_decline_ratio_cf64fb";
     static constexpr const char* params = "_6864_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, rt::IntParam length) {
         sc.advance_bar(bar);
         advance.carry_forward();
@@ -169,6 +174,7 @@ struct Incr_fn_vortex_indicator_570eaa : rt::Script<rt::BarReads{.high = 2, .low
     static constexpr const char* name = "Incr_fn_vortex_indicator_570eaa";
     static constexpr const char* params = "_6851_length=None";
     using Script::Script;
+
     std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam length) {
         sc.advance_bar(bar);
         upward.carry_forward();
