@@ -10,7 +10,6 @@
 // ever rescanned.
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 #include "core/ctx.hpp"
 #include "runtime/ctx.hpp"
@@ -95,7 +94,12 @@ struct Incr_fn_sma_37499f : rt::Script<> {
     static constexpr const char* name = "Incr_fn_sma_37499f";
     static constexpr const char* params = "_6679_src=..., _6680_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        return sma.sma(src, length.resolve(14));
+    }
 
     SmaState sma;
     rt::FloatSeries src;
@@ -107,7 +111,12 @@ struct Incr_fn_ema_c28ced : rt::Script<> {
     static constexpr const char* name = "Incr_fn_ema_c28ced";
     static constexpr const char* params = "_6682_src=..., _6683_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        return ema.ema(src, length.resolve(14));
+    }
 
     EmaState ema;
     rt::FloatSeries src;
@@ -118,7 +127,12 @@ struct Incr_fn_rma_453938 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_rma_453938";
     static constexpr const char* params = "_6685_src=..., _6686_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        return rma.rma(src, length.resolve(14));
+    }
 
     EmaState rma;
     rt::FloatSeries src;
@@ -130,7 +144,17 @@ struct Incr_fn_dema_14e0a8 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_dema_14e0a8";
     static constexpr const char* params = "_6919_src=..., _6920_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        e1.carry_forward();
+        const rt::OptInt n = length.resolve(9);
+        const double v1 = ema1.ema(src, n);
+        e1.set(v1);
+        const double v2 = ema2.ema(e1, n);
+        return (v1 + v1) - v2;
+    }
 
     EmaState ema1, ema2;
     rt::FloatSeries e1;
@@ -143,7 +167,20 @@ struct Incr_fn_tema_ffd21b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_tema_ffd21b";
     static constexpr const char* params = "_6944_src=..., _6945_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        e1.carry_forward();
+        e2.carry_forward();
+        const rt::OptInt n = length.resolve(9);
+        const double v1 = ema1.ema(src, n);
+        e1.set(v1);
+        const double v2 = ema2.ema(e1, n);
+        e2.set(v2);
+        const double v3 = ema3.ema(e2, n);
+        return (3.0 * v1 - 3.0 * v2) + v3;
+    }
 
     EmaState ema1, ema2, ema3;
     rt::FloatSeries e1, e2;

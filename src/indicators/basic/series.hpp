@@ -1,12 +1,10 @@
 #pragma once
 // Series built-ins: tests and totals over the last value or two of a series.
 //
-// Building block, stateless (reads the series only):
-//   double rate_of_change(const rt::FloatSeries& x, rt::OptInt r)
-//       the rate of change of x over r bars, the one formula of roc and of the
-//       composites built on it.
+// Building block, stateless (reads the series only): rate_of_change, the one
+// formula of roc and of the composites built on it, described at its section.
+#include <cmath>
 #include <cstdint>
-#include <utility>
 
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
@@ -14,6 +12,7 @@
 
 namespace vuzad::ind {
 
+// The rate of change of x over r bars (a resolved length):
 // (100 × (x − x[r])) / x[r]: the difference is scaled first, then divided.
 // NaN when x[r] is NaN or past the history (a negative r reaches past it);
 // no zero test on x[r].
@@ -29,7 +28,17 @@ struct Incr_fn_accdist_00d72e : rt::Script<rt::BarReads{.high = 1, .low = 1, .cl
     static constexpr const char* name = "Incr_fn_accdist_00d72e";
     static constexpr const char* params = "";
     using Script::Script;
-    double eval(const rt::BarRef& bar);
+
+    double eval(const rt::BarRef& bar) {
+        sc.advance_bar(bar);
+        const double high = sc.high.get(0);
+        const double low = sc.low.get(0);
+        const double close = sc.close.get(0);
+        const double m = ((close - low) - (high - close)) / (high - low);
+        const double v = m * sc.volume.get(0);
+        total = rt::nz(total) + rt::nz(v);
+        return total;
+    }
 
     double total = rt::na_float;
 };
@@ -40,7 +49,13 @@ struct Incr_fn_cum_2800fd : rt::Script<> {
     static constexpr const char* name = "Incr_fn_cum_2800fd";
     static constexpr const char* params = "_6647_src=...";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value);
+
+    double eval(const rt::BarRef& bar, double src_value) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        total = rt::nz(total) + src.get(0);
+        return total;
+    }
 
     rt::FloatSeries src;
     double total = 0.0;
@@ -51,7 +66,12 @@ struct Incr_fn_change_8829cf : rt::Script<> {
     static constexpr const char* name = "Incr_fn_change_8829cf";
     static constexpr const char* params = "_6649_src=...";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value);
+
+    double eval(const rt::BarRef& bar, double src_value) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        return src.get(0) - src.get(1);
+    }
 
     rt::FloatSeries src;
 };
@@ -63,7 +83,17 @@ struct Incr_fn_barssince_738b6b : rt::Script<> {
     static constexpr const char* params = "_6651_condition=None";
     static constexpr const char* collect_params = "_6651_condition=...";
     using Script::Script;
-    rt::OptInt eval(const rt::BarRef& bar, rt::Bool3 condition_value);
+
+    rt::OptInt eval(const rt::BarRef& bar, rt::Bool3 condition_value) {
+        condition.push(condition_value);
+        sc.advance_bar(bar);
+        if (condition.get(0) == rt::Bool3::True) {
+            count = 0;
+        } else if (count) {
+            count = *count + 1;
+        }
+        return count;
+    }
 
     rt::OptInt count;
     rt::BoolSeries condition;
@@ -75,10 +105,39 @@ struct Incr_fn_roc_35ada7 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_roc_35ada7";
     static constexpr const char* params = "_6653_src=..., _6654_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        const rt::OptInt n = length.resolve(14);
+        // The warm-up is na itself, whatever NaN the current value carries. A
+        // negative length, taken as unsigned, always reaches past the history.
+        if (!n || static_cast<std::uint64_t>(*n) >= src.size()) return rt::na_float;
+        return rate_of_change(src, n);
+    }
 
     rt::FloatSeries src;
 };
+
+namespace detail {
+
+// One evaluation of a cross test. The three share their na rule: a NaN
+// current value on either side leaves the question open. `crossed(a, b, a1,
+// b1)` sees the current and previous values; comparisons with a NaN previous
+// value are false.
+template <class Sc, class Crossed>
+rt::Bool3 cross_eval(Sc& sc, const rt::BarRef& bar, rt::FloatSeries& s1, rt::FloatSeries& s2, double v1,
+                     double v2, Crossed crossed) {
+    s1.push(v1);
+    s2.push(v2);
+    sc.advance_bar(bar);
+    const double a = s1.get(0);
+    const double b = s2.get(0);
+    if (std::isnan(a) || std::isnan(b)) return rt::Bool3::Na;
+    return rt::bool3(crossed(a, b, s1.get(1), s2.get(1)));
+}
+
+}  // namespace detail
 
 // crossover: source1 > source2 now and source2[1] ≥ source1[1]; na when a
 // current value is NaN; false on the first bar.
@@ -86,7 +145,11 @@ struct Incr_fn_crossover_82ca90 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_crossover_82ca90";
     static constexpr const char* params = "_6656_source1=..., _6657_source2=...";
     using Script::Script;
-    rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value);
+
+    rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value) {
+        return detail::cross_eval(sc, bar, source1, source2, source1_value, source2_value,
+                                  [](double a, double b, double a1, double b1) { return a > b && b1 >= a1; });
+    }
 
     rt::FloatSeries source1;
     rt::FloatSeries source2;
@@ -98,7 +161,11 @@ struct Incr_fn_crossunder_5c6bf2 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_crossunder_5c6bf2";
     static constexpr const char* params = "_6659_source1=..., _6660_source2=...";
     using Script::Script;
-    rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value);
+
+    rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value) {
+        return detail::cross_eval(sc, bar, source1, source2, source1_value, source2_value,
+                                  [](double a, double b, double a1, double b1) { return a < b && a1 >= b1; });
+    }
 
     rt::FloatSeries source1;
     rt::FloatSeries source2;
@@ -110,7 +177,13 @@ struct Incr_fn_cross_2e18b2 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_cross_2e18b2";
     static constexpr const char* params = "_6662_source1=..., _6663_source2=...";
     using Script::Script;
-    rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value);
+
+    rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value) {
+        return detail::cross_eval(sc, bar, source1, source2, source1_value, source2_value,
+                                  [](double a, double b, double a1, double b1) {
+                                      return (a > b && a1 < b1) || (a < b && a1 > b1);
+                                  });
+    }
 
     rt::FloatSeries source1;
     rt::FloatSeries source2;

@@ -3,29 +3,16 @@
 // range, average true range, relative strength index and commodity channel
 // index.
 //
-// Building blocks for composite indicators (the caller embeds the records and
-// series and passes the same ones on every evaluation; none of them refreshes
-// the ScriptCtx or appends to the source series):
-//   double Incr_fn_stdev_f596bf::step(SmaState& mean, const rt::FloatSeries& x, rt::OptInt length,
-//                                     rt::BoolParam biased)
-//       biased not given means true.
-//   double Incr_fn_atr_ffd7a8::step(EmaState& smoothing, rt::FloatSeries& tr, rt::OptInt length,
-//                                   const High& high, const Low& low, const Close& close)
-//       appends this evaluation's true range to `tr`; an na length gives NaN.
-//       The price series need only their last two elements.
-//   double AtrRecord::step(rt::OptInt length, const rt::ScriptCtx<R>& sc)
-//       the same over the bars of `sc`, for a composite that embeds the
-//       smoothing and its true-range series as one record.
-//   double RsiRecord::step(const rt::FloatSeries& x, rt::OptInt length)
-//       appends this evaluation's moves to the record's `up` and `down`; an
-//       na length gives NaN.
-//   double strength_index(double up, double down)
-//       100 − 100 / (1 + up / down), the index of the rsi.
-// and, for this family only:
-//   std::pair<double, double> Incr_fn_dev_ab5111::step(SmaState& mean, const rt::FloatSeries& x, rt::OptInt length)
-//       (deviation, mean).
+// Building blocks for composite indicators, each described at its section
+// below (the caller embeds the records and series and passes the same ones on
+// every evaluation, with resolved lengths and flags; none of them refreshes
+// the ScriptCtx or appends to the source series): true_range,
+// Incr_fn_atr_ffd7a8::step and the record AtrRecord that bundles its state,
+// RsiRecord with its step, strength_index, and Incr_fn_stdev_f596bf::step;
+// for this family only, Incr_fn_dev_ab5111::step.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "indicators/basic/averages.hpp"
@@ -57,8 +44,24 @@ struct Incr_fn_dev_ab5111 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_dev_ab5111";
     static constexpr const char* params = "_6700_src=..., _6701_length=None";
     using Script::Script;
-    static std::pair<double, double> step(SmaState& mean, const rt::FloatSeries& x, rt::OptInt length);
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    // The pair (deviation, mean) of x over a resolved length.
+    static std::pair<double, double> step(SmaState& mean, const rt::FloatSeries& x, rt::OptInt length) {
+        const double m = mean.sma(x, length);
+        // A window the history does not hold meets a NaN, and a NaN term keeps
+        // the sum NaN.
+        if (!rt::window_held(x, length)) return {rt::na_float, m};
+        const std::int64_t n = *length;
+        double acc = 0.0;
+        for (std::int64_t j = 0; j < n && !std::isnan(acc); ++j) acc = acc + std::fabs(x.get(j) - m);
+        return {acc / static_cast<double>(n), m};
+    }
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        return step(mean, src, length.resolve(14)).first;
+    }
 
     SmaState mean;
     rt::FloatSeries src;
@@ -71,7 +74,11 @@ struct Incr_fn_tr_658b6c : rt::Script<rt::BarReads{.high = 2, .low = 2, .close =
     static constexpr const char* name = "Incr_fn_tr_658b6c";
     static constexpr const char* params = "_6703_handle_na=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, rt::BoolParam handle_na);
+
+    double eval(const rt::BarRef& bar, rt::BoolParam handle_na) {
+        sc.advance_bar(bar);
+        return true_range(sc.high, sc.low, sc.close, handle_na.resolve(true) == rt::Bool3::True);
+    }
 };
 
 // atr(n), n default 14: rma of the true range (high − low where the previous
@@ -81,20 +88,29 @@ struct Incr_fn_atr_ffd7a8 : rt::Script<rt::BarReads{.high = 2, .low = 2, .close 
     static constexpr const char* name = "Incr_fn_atr_ffd7a8";
     static constexpr const char* params = "_6705_length=None";
     using Script::Script;
+
+    // The average true range over a resolved length: appends this
+    // evaluation's true range to `tr`; an na length gives NaN. The price
+    // series need only their last two elements.
     template <class High, class Low, class Close>
     static double step(EmaState& smoothing, rt::FloatSeries& tr, rt::OptInt length, const High& high, const Low& low,
                        const Close& close) {
         tr.push(true_range(high, low, close, true));
         return smoothing.rma(tr, length);
     }
-    double eval(const rt::BarRef& bar, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, rt::IntParam length) {
+        sc.advance_bar(bar);
+        return step(smoothing, tr, length.resolve(14), sc.high, sc.low, sc.close);
+    }
 
     EmaState smoothing;
     rt::FloatSeries tr;
 };
 
 // One call site of the average true range: its smoothing together with the
-// true-range series that the smoothing reads.
+// true-range series that the smoothing reads, for a composite that embeds
+// them as one record.
 struct AtrRecord {
     EmaState smoothing;
     rt::FloatSeries tr;
@@ -112,6 +128,16 @@ struct AtrRecord {
 // zero test: a zero down measure gives 100, two zeros NaN.
 inline double strength_index(double up, double down) { return 100.0 - 100.0 / (1.0 + up / down); }
 
+namespace detail {
+
+// The part of a move in one direction: the move when it is ≥ 0, else 0.
+inline double one_way(double move) {
+    if (std::isnan(move)) return rt::na_float;
+    return move >= 0.0 ? move : 0.0;
+}
+
+}  // namespace detail
+
 // One call site of the rsi: its two smoothings and the move series they
 // read.
 struct RsiRecord {
@@ -120,8 +146,17 @@ struct RsiRecord {
     rt::FloatSeries up;
     rt::FloatSeries down;
 
-    // The rsi of x over `length` (a resolved length, or na).
-    double step(const rt::FloatSeries& x, rt::OptInt length);
+    // The rsi of x over `n` (a resolved length, or na, which gives NaN):
+    // appends this evaluation's moves to the record's `up` and `down`.
+    double step(const rt::FloatSeries& x, rt::OptInt n) {
+        up.carry_forward();
+        down.carry_forward();
+        up.set(detail::one_way(x.get(0) - x.get(1)));
+        const double ru = up_smoothing.rma(up, n);
+        down.set(detail::one_way(x.get(1) - x.get(0)));
+        const double rd = down_smoothing.rma(down, n);
+        return strength_index(ru, rd);
+    }
 };
 
 // rsi(src, n), n default 14: 100 − 100 / (1 + rma(up moves) / rma(down moves));
@@ -131,7 +166,12 @@ struct Incr_fn_rsi_d030be : rt::Script<> {
     static constexpr const char* name = "Incr_fn_rsi_d030be";
     static constexpr const char* params = "_6707_src=..., _6708_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        return rsi.step(src, length.resolve(14));
+    }
 
     RsiRecord rsi;
     rt::FloatSeries src;
@@ -143,12 +183,46 @@ struct Incr_fn_cci_9e5fac : rt::Script<> {
     static constexpr const char* name = "Incr_fn_cci_9e5fac";
     static constexpr const char* params = "_6710_src=..., _6711_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        const rt::OptInt n = length.resolve(14);
+        const double m = mean.sma(src, n);
+        const double dev = Incr_fn_dev_ab5111::step(deviation_mean, src, n).first;
+        return (src.get(0) - m) / (0.015 * dev);
+    }
 
     SmaState mean;
     SmaState deviation_mean;
     rt::FloatSeries src;
 };
+
+namespace detail {
+
+// The term of one deviation in the standard deviation's sum of squares. The
+// script function this library compiles snaps tiny deviations to 0 and gives
+// small-but-not-tiny ones, and na ones, the fixed value 15.
+inline constexpr double unsettled_term = 15.0;
+
+inline double deviation_term(double d) {
+    const double magnitude = std::fabs(d);
+    if (magnitude <= 1e-10) return 0.0;
+    if (magnitude > 0.0001) return d;
+    return unsettled_term;
+}
+
+// `acc + step` applied `count` times in sequence, each sum rounded exactly as
+// the scalar loop rounds it (statistics.cpp tells how). For acc ≥ 0 and
+// step > 0.
+double add_repeatedly(double acc, double step, std::uint64_t count);
+
+// n − 1 as the script computes it, for every n.
+inline double length_minus_one(std::int64_t n) {
+    return n > std::numeric_limits<std::int64_t>::min() ? static_cast<double>(n - 1) : static_cast<double>(n) - 1.0;
+}
+
+}  // namespace detail
 
 // stdev(src, n, biased), n default 14, biased default true: the square root of
 // Σ t² / n (n − 1 unbiased), where t = x[j] − mean, except 0 for |t| ≤ 1e-10
@@ -158,8 +232,43 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
     static constexpr const char* name = "Incr_fn_stdev_f596bf";
     static constexpr const char* params = "_6713_src=..., _6714_length=None, _6715_biased=None";
     using Script::Script;
-    static double step(SmaState& mean, const rt::FloatSeries& x, rt::OptInt length, rt::BoolParam biased);
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::BoolParam biased);
+
+    // The standard deviation of x over a resolved length; `biased` is the
+    // resolved flag: the divisor is n when it is true, n − 1 when it is false
+    // or na.
+    static double step(SmaState& mean, const rt::FloatSeries& x, rt::OptInt length, rt::Bool3 biased) {
+        const double m = mean.sma(x, length);
+        if (!length) return rt::na_float;
+        const std::int64_t n = *length;
+        auto add_term = [&](double acc, std::int64_t j) {
+            const double t = detail::deviation_term(x.get(j) - m);
+            return acc + t * t;
+        };
+        double acc = 0.0;
+        // Rounds of the script loop whose offset the history does not hold; each
+        // adds 15².
+        std::uint64_t unheld = 0;
+        if (n >= 1) {
+            const auto held = static_cast<std::int64_t>(x.size());
+            const std::int64_t last = n < held ? n : held;
+            for (std::int64_t j = 0; j < last; ++j) acc = add_term(acc, j);
+            unheld = static_cast<std::uint64_t>(n - last);
+        } else {
+            // The loop runs from 0 down to n − 1: the current value, then 1 − n
+            // offsets in the future.
+            acc = add_term(acc, 0);
+            unheld = std::uint64_t{1} - static_cast<std::uint64_t>(n);
+        }
+        acc = detail::add_repeatedly(acc, detail::unsettled_term * detail::unsettled_term, unheld);
+        const double divisor = biased == rt::Bool3::True ? static_cast<double>(n) : detail::length_minus_one(n);
+        return std::sqrt(acc / divisor);
+    }
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::BoolParam biased) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        return step(mean, src, length.resolve(14), biased.resolve(true));
+    }
 
     SmaState mean;
     rt::FloatSeries src;

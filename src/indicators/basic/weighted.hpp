@@ -2,16 +2,14 @@
 // Weighted moving averages: linear (wma, lwma, and the three inside the Hull
 // average), symmetric, volume-weighted and Fibonacci-weighted.
 //
-// Building blocks, stateless (they read the series only):
-//   double Incr_fn_swma_21760e::step(const rt::FloatSeries& x)
-//       the symmetric average of the last four values; NaN while fewer than
-//       four exist or one of them is NaN.
-//   double Incr_fn_lwma_84b5a6::step(const rt::FloatSeries& x, rt::OptInt length)
-//       the linearly weighted average of the last `length` values; NaN when any
-//       of them is NaN or missing, and for a length ≤ 0 or na.
+// Building blocks, stateless (they read the series only), each described at
+// its class below: Incr_fn_swma_21760e::step, the symmetric average, and
+// Incr_fn_lwma_84b5a6::step, the linearly weighted one.
+#include <cmath>
 #include <cstdint>
-#include <utility>
+#include <string>
 
+#include "core/fault.hpp"
 #include "indicators/basic/averages.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
@@ -25,30 +23,78 @@ struct Incr_fn_swma_21760e : rt::Script<> {
     static constexpr const char* name = "Incr_fn_swma_21760e";
     static constexpr const char* params = "_6677_src=...";
     using Script::Script;
-    static double step(const rt::FloatSeries& x);
-    double eval(const rt::BarRef& bar, double src_value);
+
+    // The symmetric average of the last four values of x; NaN while fewer
+    // than four exist or one of them is NaN. It is
+    // ((x[3] / 6 + (x[2] + x[2]) / 6) + (x[1] + x[1]) / 6) + x[0] / 6, in this
+    // order: each term is divided on its own before the sum.
+    static double step(const rt::FloatSeries& x) {
+        const double x0 = x.get(0);
+        const double x1 = x.get(1);
+        const double x2 = x.get(2);
+        const double x3 = x.get(3);
+        return ((x3 / 6.0 + (x2 + x2) / 6.0) + (x1 + x1) / 6.0) + x0 / 6.0;
+    }
+
+    double eval(const rt::BarRef& bar, double src_value) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        return step(src);
+    }
 
     rt::FloatSeries src;
 };
 
-// wma(src, n), n default 14: Σ n(n − j) x[j] / Σ n(n − j); first value on
+// lwma(src, n), n default 14: Σ n(n − j) x[j] / Σ n(n − j); first value on
 // evaluation n; NaN while a NaN is in the window and for n ≤ 0.
-struct Incr_fn_wma_49031a : rt::Script<> {
-    static constexpr const char* name = "Incr_fn_wma_49031a";
-    static constexpr const char* params = "_6688_src=..., _6689_length=None";
-    using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
-
-    rt::FloatSeries src;
-};
-
-// lwma(src, n), n default 14: the same average as wma.
 struct Incr_fn_lwma_84b5a6 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lwma_84b5a6";
     static constexpr const char* params = "_6691_src=..., _6692_length=None";
     using Script::Script;
-    static double step(const rt::FloatSeries& x, rt::OptInt length);
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    // The linearly weighted average of the last `length` values of x (a
+    // resolved length); NaN when any of them is NaN or missing, and for a
+    // length ≤ 0 or na.
+    static double step(const rt::FloatSeries& x, rt::OptInt length) {
+        // A window the history does not hold meets a NaN, which fixes the result.
+        if (!rt::window_held(x, length)) return rt::na_float;
+        const std::int64_t n = *length;
+        // The weights are the textbook n − j scaled by n: n × n for the current
+        // value down to n for the oldest.
+        std::int64_t w = 0;
+        if (__builtin_mul_overflow(n, n, &w)) fault("lwma: the weight of length " + std::to_string(n) + " overflows");
+        double acc = 0.0;
+        double wsum = 0.0;
+        for (std::int64_t j = 0; j < n; ++j) {
+            const double weight = static_cast<double>(w);
+            acc = acc + x.get(j) * weight;
+            if (std::isnan(acc)) return rt::na_float;
+            wsum = wsum + weight;
+            w = w - n;
+        }
+        return acc / wsum;
+    }
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        return step(src, length.resolve(14));
+    }
+
+    rt::FloatSeries src;
+};
+
+// wma(src, n), n default 14: the same average as lwma.
+struct Incr_fn_wma_49031a : rt::Script<> {
+    static constexpr const char* name = "Incr_fn_wma_49031a";
+    static constexpr const char* params = "_6688_src=..., _6689_length=None";
+    using Script::Script;
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        return Incr_fn_lwma_84b5a6::step(src, length.resolve(14));
+    }
 
     rt::FloatSeries src;
 };
@@ -60,7 +106,23 @@ struct Incr_fn_hma_1e7088 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_hma_1e7088";
     static constexpr const char* params = "_6694_src=..., _6695_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        const rt::OptInt n = length.resolve(14);
+        if (!n) {
+            raw.push(rt::na_float);
+            return rt::na_float;
+        }
+        const auto half = static_cast<std::int64_t>(0.5 * static_cast<double>(*n));
+        const double a = Incr_fn_lwma_84b5a6::step(src, half);
+        const double b = Incr_fn_lwma_84b5a6::step(src, n);
+        raw.push((a + a) - b);
+        if (*n < 0) return rt::na_float;
+        const auto root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(*n)));
+        return Incr_fn_lwma_84b5a6::step(raw, root);
+    }
 
     rt::FloatSeries raw;
     rt::FloatSeries src;
@@ -72,13 +134,36 @@ struct Incr_fn_vwma_5a1292 : rt::Script<rt::BarReads{.volume = rt::all}> {
     static constexpr const char* name = "Incr_fn_vwma_5a1292";
     static constexpr const char* params = "_6697_src=..., _6698_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        src_volume.push(src.get(0) * sc.volume.get(0));
+        const rt::OptInt n = length.resolve(14);
+        const double p = src_volume_mean.sma(src_volume, n);
+        const double q = volume_mean.sma(sc.volume, n);
+        return p / q;
+    }
 
     SmaState src_volume_mean;
     SmaState volume_mean;
     rt::FloatSeries src_volume;
     rt::FloatSeries src;
 };
+
+namespace detail {
+
+// F(k) by Binet's formula in floating point, as the script computes it on
+// every evaluation: close to, not exactly, the Fibonacci integers.
+inline double binet_weight(std::int64_t k) {
+    const double kf = static_cast<double>(k);
+    const double e = std::pow(1.618033988749895, kf);
+    const double f = std::pow(-1.0, kf) / e;
+    const double g = e - f;
+    return g / 2.23606797749979;
+}
+
+}  // namespace detail
 
 // fwma(src, n), n default 14: Σ F(n − i) nz(x[i]) / Σ F(n − i), with the
 // Fibonacci weights from Binet's formula; no warm-up (missing values count 0,
@@ -87,7 +172,39 @@ struct Incr_fn_fwma_4b0527 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_fwma_4b0527";
     static constexpr const char* params = "_6929_src=..., _6930_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        const rt::OptInt len = length.resolve(14);
+        if (!len) return rt::na_float;
+        const std::int64_t n = *len;
+        double acc = 0.0;
+        double wsum = 0.0;
+        // One round of the script loop; false once the result is certain to be
+        // NaN: both sums are then infinite or NaN, and stay so.
+        auto add_round = [&](double value, std::int64_t k) {
+            const double w = detail::binet_weight(k);
+            const double term = rt::nz(value) * w;
+            wsum = wsum + w;
+            acc = acc + term;
+            return std::isfinite(acc) || std::isfinite(wsum);
+        };
+        if (n >= 1) {
+            for (std::int64_t i = 0; i < n; ++i) {
+                if (!add_round(src.get(i), n - i)) return rt::na_float;
+            }
+        } else {
+            // The loop runs from 0 down to n − 1, so k = n − i rises from n to 1;
+            // every offset after the first lies in the future and reads na.
+            const std::uint64_t rounds = std::uint64_t{2} - static_cast<std::uint64_t>(n);
+            for (std::uint64_t r = 0; r < rounds; ++r) {
+                const auto k = static_cast<std::int64_t>(static_cast<std::uint64_t>(n) + r);
+                if (!add_round(r == 0 ? src.get(0) : rt::na_float, k)) return rt::na_float;
+            }
+        }
+        return acc / wsum;
+    }
 
     rt::FloatSeries src;
 };

@@ -2,20 +2,14 @@
 // Window extremes: the bar offset of the highest or lowest value of a series
 // over the last `length` evaluations, and the value found there.
 //
-// Building blocks for composite indicators (each call site keeps its own
-// ExtremumState; none of them refreshes the ScriptCtx or appends to a series):
-//   rt::OptInt Incr_fn_highestbars_054f68::step(ExtremumState&, const rt::FloatSeries&, rt::OptInt length)
-//   rt::OptInt Incr_fn_lowestbars_52a2e9::step(ExtremumState&, const rt::FloatSeries&, rt::OptInt length)
-//       the negated offset (0 or negative) of the window's extreme, ties to the
-//       oldest bar; na during the warm-up. No default: pass 14 yourself.
-//   double extremum_value(const rt::FloatSeries&, rt::OptInt offset)
-//       the value at a scan's reported offset; NaN while the scan gives na.
-//   double highest_value(ExtremumState&, const rt::FloatSeries&, rt::OptInt length)
-//   double lowest_value(ExtremumState&, const rt::FloatSeries&, rt::OptInt length)
-//       one scan and the value at its offset: the highest (lowest) non-NaN
-//       value of the window, NaN during the warm-up or for a NaN current value.
+// Building blocks for composite indicators, each described at its section
+// below (each call site keeps its own ExtremumState; none of them refreshes
+// the ScriptCtx or appends to a series): the scans
+// Incr_fn_highestbars_054f68::step and Incr_fn_lowestbars_52a2e9::step,
+// extremum_value, and highest_value and lowest_value.
+#include <cmath>
 #include <cstdint>
-#include <utility>
+#include <functional>
 
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
@@ -29,10 +23,52 @@ struct ExtremumState {
     rt::OptInt bars_seen = 0;
 };
 
-// The window value at a scan's result: NaN while the scan is warming up.
+// The window value at a scan's result (its reported offset): NaN while the
+// scan is warming up and gives na.
 inline double extremum_value(const rt::FloatSeries& x, rt::OptInt offset) {
     return offset ? x.get(-*offset) : rt::na_float;
 }
+
+namespace detail {
+
+// One rescan of the window per call; `better(v, extreme)` is ≥ for the highest
+// and ≤ for the lowest, so that among equal extremes the oldest bar wins.
+// Offsets the series does not hold are never visited, which also bounds the
+// work for lengths far beyond the history.
+template <class Better>
+rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length, Better better) {
+    if (state.bars_seen) state.bars_seen = *state.bars_seen + 1;
+    // An na length has no warm-up and no window: the current value stands.
+    if (!length) return 0;
+    const std::int64_t n = *length;
+    if (state.bars_seen && *state.bars_seen < n) return std::nullopt;
+    if (n == 1) return 0;
+
+    const auto held = static_cast<std::int64_t>(x.size());
+    double extreme = x.get(0);
+    std::int64_t best = 0;
+    auto visit = [&](std::int64_t k) {
+        if (k >= held) return;
+        const double v = x.get(k);
+        if (std::isnan(v)) return;
+        if (better(v, extreme)) {
+            extreme = v;
+            best = k;
+        }
+    };
+    if (n >= 2) {
+        const std::int64_t last = n - 1 < held - 1 ? n - 1 : held - 1;
+        for (std::int64_t k = 1; k <= last; ++k) visit(k);
+    } else {
+        // The script loop runs downward toward n − 1: one bar back, then the
+        // current bar; every negative offset lies in the future.
+        visit(1);
+        visit(0);
+    }
+    return -best;
+}
+
+}  // namespace detail
 
 // highestbars: −(offset of the highest non-NaN value in the window); the
 // current value seeds the search, so a NaN current value gives 0. Warm-up:
@@ -41,8 +77,19 @@ struct Incr_fn_highestbars_054f68 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_highestbars_054f68";
     static constexpr const char* params = "_6665_src=..., _6666_length=None";
     using Script::Script;
-    static rt::OptInt step(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length);
-    rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    // The scan of one call site: the negated offset (0 or negative) of the
+    // window's highest value, ties to the oldest bar; na during the warm-up.
+    // No default: the caller passes a resolved length (14 for the class).
+    static rt::OptInt step(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length) {
+        return detail::scan_extremum(state, x, length, std::greater_equal<double>{});
+    }
+
+    rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        return step(state, src, length.resolve(14));
+    }
 
     ExtremumState state;
     rt::FloatSeries src;
@@ -53,14 +100,24 @@ struct Incr_fn_lowestbars_52a2e9 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lowestbars_52a2e9";
     static constexpr const char* params = "_6668_src=..., _6669_length=None";
     using Script::Script;
-    static rt::OptInt step(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length);
-    rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    // The scan of highestbars for the lowest value.
+    static rt::OptInt step(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length) {
+        return detail::scan_extremum(state, x, length, std::less_equal<double>{});
+    }
+
+    rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        return step(state, src, length.resolve(14));
+    }
 
     ExtremumState state;
     rt::FloatSeries src;
 };
 
-// The window value of one scan.
+// The window value of one scan: the highest (lowest) non-NaN value of the
+// window, NaN during the warm-up or for a NaN current value.
 inline double highest_value(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length) {
     return extremum_value(x, Incr_fn_highestbars_054f68::step(state, x, length));
 }
@@ -74,7 +131,12 @@ struct Incr_fn_highest_7a8c77 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_highest_7a8c77";
     static constexpr const char* params = "_6671_src=..., _6672_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        return highest_value(state, src, length.resolve(14));
+    }
 
     ExtremumState state;
     rt::FloatSeries src;
@@ -86,7 +148,12 @@ struct Incr_fn_lowest_fb69c1 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lowest_fb69c1";
     static constexpr const char* params = "_6674_src=..., _6675_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        return lowest_value(state, src, length.resolve(14));
+    }
 
     ExtremumState state;
     rt::FloatSeries src;

@@ -5,9 +5,9 @@
 //
 // Each class embeds the call-site records of the building blocks it uses and
 // calls their shared operations; every call site keeps its own record.
+#include <cmath>
 #include <cstdint>
 #include <tuple>
-#include <utility>
 
 #include "core/ctx.hpp"
 #include "indicators/basic/averages.hpp"
@@ -35,7 +35,16 @@ struct BollingerFrame {
 // basis, so its warm-up value 15 never meets a valid basis.
 struct BollingerState : rt::Script<> {
     using Script::Script;
-    BollingerFrame frame(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult);
+
+    BollingerFrame frame(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        const rt::OptInt n = length.resolve(20);
+        const double m = mult.resolve(2.0);
+        const double b = basis.sma(src, n);
+        const double s = Incr_fn_stdev_f596bf::step(deviation_mean, src, n, rt::Bool3::True);
+        return BollingerFrame{b, m * s};
+    }
 
     SmaState basis;
     SmaState deviation_mean;
@@ -48,8 +57,13 @@ struct Incr_fn_bollinger_bands_32acba : BollingerState {
     static constexpr const char* name = "Incr_fn_bollinger_bands_32acba";
     static constexpr const char* params = "_6748_src=..., _6749_length=None, _6750_mult=None";
     using BollingerState::BollingerState;
+
     std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam length,
-                                    rt::FloatParam mult);
+                                    rt::FloatParam mult) {
+        const BollingerFrame f = frame(bar, src_value, length, mult);
+        if (std::isnan(f.basis) || std::isnan(f.half_width)) return {rt::na_float, rt::na_float};
+        return {f.upper(), f.lower()};
+    }
 };
 
 // bollinger_bands_width: 100 × ((upper - lower) / basis); NaN during the
@@ -58,7 +72,11 @@ struct Incr_fn_bollinger_bands_width_8baf21 : BollingerState {
     static constexpr const char* name = "Incr_fn_bollinger_bands_width_8baf21";
     static constexpr const char* params = "_6739_src=..., _6740_length=None, _6741_mult=None";
     using BollingerState::BollingerState;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult) {
+        const BollingerFrame f = frame(bar, src_value, length, mult);
+        return 100.0 * ((f.upper() - f.lower()) / f.basis);
+    }
 };
 
 // bollinger_bands_pct_b: (src - lower) / (upper - lower); NaN during the
@@ -67,7 +85,12 @@ struct Incr_fn_bollinger_bands_pct_b_6fc98c : BollingerState {
     static constexpr const char* name = "Incr_fn_bollinger_bands_pct_b_6fc98c";
     static constexpr const char* params = "_6730_src=..., _6731_length=None, _6732_mult=None";
     using BollingerState::BollingerState;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult) {
+        const BollingerFrame f = frame(bar, src_value, length, mult);
+        const double lower = f.lower();
+        return (src.get(0) - lower) / (f.upper() - lower);
+    }
 };
 
 // donchian_channel: (highest high, lowest low, their midpoint) over n, n
@@ -77,7 +100,15 @@ struct Incr_fn_donchian_channel_9d2e10 : rt::Script<rt::BarReads{.high = rt::all
     static constexpr const char* name = "Incr_fn_donchian_channel_9d2e10";
     static constexpr const char* params = "_6793_src=..., _6794_length=None";
     using Script::Script;
-    std::tuple<double, double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    std::tuple<double, double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        const rt::OptInt n = length.resolve(20);
+        const double lo = lowest_value(lowest_low, sc.low, n);
+        const double hi = highest_value(highest_high, sc.high, n);
+        return {hi, lo, 0.5 * (lo + hi)};
+    }
 
     ExtremumState lowest_low;
     ExtremumState highest_high;
@@ -92,8 +123,25 @@ struct Incr_fn_chande_kroll_stop_5bcc8e : rt::Script<rt::BarReads{.high = rt::al
     static constexpr const char* name = "Incr_fn_chande_kroll_stop_5bcc8e";
     static constexpr const char* params = "_6761_atr_length=None, _6762_atr_coeff=None, _6763_stop_length=None";
     using Script::Script;
+
     std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam atr_length, rt::FloatParam atr_coeff,
-                                    rt::IntParam stop_length);
+                                    rt::IntParam stop_length) {
+        sc.advance_bar(bar);
+        first_high_stop.carry_forward();
+        first_low_stop.carry_forward();
+        const rt::OptInt p = atr_length.resolve(10);
+        const double c = atr_coeff.resolve(1.0);
+        const rt::OptInt q = stop_length.resolve(9);
+        const double hh = highest_value(highest_high, sc.high, p);
+        const double a1 = high_stop_atr.step(p, sc);
+        const double high_stop = hh - c * a1;
+        const double ll = lowest_value(lowest_low, sc.low, p);
+        const double a2 = low_stop_atr.step(p, sc);
+        const double low_stop = ll + c * a2;
+        first_high_stop.set(high_stop);
+        first_low_stop.set(low_stop);
+        return {highest_value(highest_high_stop, first_high_stop, q), lowest_value(lowest_low_stop, first_low_stop, q)};
+    }
 
     ExtremumState highest_high;
     AtrRecord high_stop_atr;
@@ -114,8 +162,50 @@ struct Incr_fn_supertrend_d581dc : rt::Script<rt::BarReads{.high = 2, .low = 2, 
     static constexpr const char* name = "Incr_fn_supertrend_d581dc";
     static constexpr const char* params = "_6719_src=..., _6720_factor=..., _6721_atr_period=None";
     using Script::Script;
+
     std::tuple<double, rt::OptInt> eval(const rt::BarRef& bar, double src_value, rt::FloatValue factor,
-                                        rt::IntParam atr_period);
+                                        rt::IntParam atr_period) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        upper_band.carry_forward();
+        lower_band.carry_forward();
+        supertrend.carry_forward();
+        atr.carry_forward();
+        // The script declares no default period: a missing one is na.
+        const rt::OptInt k = atr_period.state == rt::ParamState::Value ? rt::OptInt{atr_period.value} : std::nullopt;
+        const double f = factor.value;
+        const double x = src.get(0);
+        const double close = sc.close.get(0);
+        const double prev_close = sc.close.get(1);
+
+        const double a = atr_record.step(k, sc);
+        atr.set(a);
+        double u = x + f * a;
+        double l = x - f * a;
+        upper_band.set(u);
+        lower_band.set(l);
+        const double pl = rt::nz(lower_band.get(1));
+        const double pu = rt::nz(upper_band.get(1));
+        // A band moves only toward the price, unless the previous close broke
+        // through the previous band.
+        if (!(pl < l || prev_close < pl)) l = pl;
+        lower_band.set(l);
+        if (!(u < pu || pu < prev_close)) u = pu;
+        upper_band.set(u);
+
+        const double ps = supertrend.get(1);
+        std::int64_t d;
+        if (std::isnan(atr.get(1))) {
+            d = 1;
+        } else if (ps == pu) {
+            d = close > u ? -1 : 1;
+        } else {
+            d = close < l ? 1 : -1;
+        }
+        const double value = d == -1 ? l : u;
+        supertrend.set(value);
+        return {value, d};
+    }
 
     AtrRecord atr_record;
     rt::FloatSeries upper_band;
@@ -132,7 +222,17 @@ struct Incr_fn_choppiness_index_d4614b : rt::Script<rt::BarReads{.high = rt::all
     static constexpr const char* name = "Incr_fn_choppiness_index_d4614b";
     static constexpr const char* params = "_6772_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, rt::IntParam length) {
+        sc.advance_bar(bar);
+        true_range.carry_forward();
+        const rt::OptInt n = length.resolve(14);
+        true_range.set(atr_record.step(1, sc));
+        const double sum = true_range_sum.window_sum(true_range, n);
+        const double hh = highest_value(highest_high, sc.high, n);
+        const double ll = lowest_value(lowest_low, sc.low, n);
+        return (100.0 * std::log10(sum / (hh - ll))) / std::log10(rt::to_float(n));
+    }
 
     SmaState true_range_sum;
     AtrRecord atr_record;
@@ -142,14 +242,30 @@ struct Incr_fn_choppiness_index_d4614b : rt::Script<rt::BarReads{.high = rt::all
 };
 
 // relative_volatility_index: 100 × (up / (up + down)), up and down the emas
-// over n of stdev(src, n) on rising (or unknown) and on other evaluations, n
-// default 14; the deviation's warm-up value 15 enters both seeds, so the first
-// value comes on evaluation n.
+// over n of stdev(src, n) (biased) on rising (or unknown) and on other
+// evaluations, n default 14; the deviation's warm-up value 15 enters both
+// seeds, so the first value comes on evaluation n.
 struct Incr_fn_relative_volatility_index_b22a18 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_relative_volatility_index_b22a18";
     static constexpr const char* params = "_6813_src=..., _6814_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        up.carry_forward();
+        down.carry_forward();
+        const rt::OptInt n = length.resolve(14);
+        const double x = src.get(0);
+        const double x1 = src.get(1);
+        const double s = Incr_fn_stdev_f596bf::step(deviation_mean, src, n, rt::Bool3::True);
+        const double change = x - x1;
+        up.set(std::isnan(change) || change > 0 ? s : 0.0);
+        const double up_avg = up_smoothing.ema(up, n);
+        down.set(x1 < x ? 0.0 : s);
+        const double down_avg = down_smoothing.ema(down, n);
+        return 100.0 * (up_avg / (up_avg + down_avg));
+    }
 
     SmaState deviation_mean;
     EmaState up_smoothing;

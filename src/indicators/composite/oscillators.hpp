@@ -4,7 +4,7 @@
 // past. Every average is a call-site record of its own; lengths that are given
 // enter the formulas unchecked.
 #include <cstdint>
-#include <utility>
+#include <limits>
 
 #include "core/ctx.hpp"
 #include "indicators/basic/averages.hpp"
@@ -14,6 +14,24 @@
 
 namespace vuzad::ind {
 
+namespace detail {
+
+// Both averages of a two-average oscillator, the first record with the first
+// length, in that order.
+struct EmaPair {
+    double first;
+    double second;
+};
+
+inline EmaPair ema_pair(EmaState& first, rt::OptInt first_length, EmaState& second, rt::OptInt second_length,
+                        const rt::FloatSeries& x) {
+    const double a = first.ema(x, first_length);
+    const double b = second.ema(x, second_length);
+    return {a, b};
+}
+
+}  // namespace detail
+
 // macd = ema(src, short) − ema(src, long), defaults 12 and 26 (the line only,
 // no signal or histogram); first value once both averages are seeded (the
 // 26th evaluation); NaN while either average is NaN.
@@ -21,7 +39,14 @@ struct Incr_fn_macd_4ec95a : rt::Script<> {
     static constexpr const char* name = "Incr_fn_macd_4ec95a";
     static constexpr const char* params = "_6799_src=..., _6800_short_length=None, _6801_long_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam short_length, rt::IntParam long_length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam short_length, rt::IntParam long_length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        const auto [a, b] =
+            detail::ema_pair(short_average, short_length.resolve(12), long_average, long_length.resolve(26), src);
+        return a - b;
+    }
 
     EmaState short_average;
     EmaState long_average;
@@ -35,12 +60,32 @@ struct Incr_fn_price_oscillator_ee457b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_price_oscillator_ee457b";
     static constexpr const char* params = "_6804_src=..., _6805_short_length=None, _6806_long_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam short_length, rt::IntParam long_length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam short_length, rt::IntParam long_length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        const auto [a, b] =
+            detail::ema_pair(short_average, short_length.resolve(12), long_average, long_length.resolve(26), src);
+        return 100.0 * ((a - b) / b);
+    }
 
     EmaState short_average;
     EmaState long_average;
     rt::FloatSeries src;
 };
+
+namespace detail {
+
+// A float length back to a script int: truncation toward zero, saturating at
+// the bounds of the type (a length near ±2^63 comes back as a bound).
+inline std::int64_t saturating_int(double v) noexcept {
+    constexpr double two_pow_63 = 9223372036854775808.0;
+    if (v >= two_pow_63) return std::numeric_limits<std::int64_t>::max();
+    if (v < -two_pow_63) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
+}
+
+}  // namespace detail
 
 // absolute price oscillator = ema(src, shorter) − ema(src, longer) of the two
 // lengths (defaults 12 and 26) put in order first, so their order does not
@@ -49,7 +94,20 @@ struct Incr_fn_absolute_price_oscillator_63159c : rt::Script<> {
     static constexpr const char* name = "Incr_fn_absolute_price_oscillator_63159c";
     static constexpr const char* params = "_6882_src=..., _6883_fast_length=None, _6884_slow_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam fast_length, rt::IntParam slow_length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam fast_length, rt::IntParam slow_length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        // The lengths are ordered as floats and come back truncated, so lengths
+        // beyond ±2^53 may change in the round trip.
+        const double f = rt::to_float(fast_length.resolve(12));
+        const double w = rt::to_float(slow_length.resolve(26));
+        const double smaller = f <= w ? f : w;
+        const double larger = w <= f ? f : w;
+        const auto [a, b] = detail::ema_pair(shorter_average, detail::saturating_int(smaller), longer_average,
+                                             detail::saturating_int(larger), src);
+        return a - b;
+    }
 
     EmaState shorter_average;
     EmaState longer_average;
@@ -63,13 +121,33 @@ struct Incr_fn_awesome_oscillator_d8677b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_awesome_oscillator_d8677b";
     static constexpr const char* params = "_6723_src=..., _6724_slow_length=None, _6725_fast_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam slow_length, rt::IntParam fast_length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam slow_length, rt::IntParam fast_length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        difference.carry_forward();
+        const double a = fast_average.sma(src, fast_length.resolve(34));
+        const double b = slow_average.sma(src, slow_length.resolve(5));
+        difference.set(a - b);
+        return difference.get(0) - difference.get(1);
+    }
 
     SmaState fast_average;
     SmaState slow_average;
     rt::FloatSeries difference;
     rt::FloatSeries src;
 };
+
+namespace detail {
+
+// How far the detrended oscillator displaces its average: trunc(n × 0.5 + 1)
+// in floating point, with every negative value taken as 0.
+inline std::int64_t displacement(std::int64_t n) noexcept {
+    const double b = static_cast<double>(n) * 0.5 + 1.0;
+    return b < 1.0 ? 0 : static_cast<std::int64_t>(b);
+}
+
+}  // namespace detail
 
 // detrended price oscillator, m = sma(close, n), n default 21, displaced by
 // b = trunc(n / 2 + 1) bars (0 for a negative n): centered, close[b] − m;
@@ -79,7 +157,20 @@ struct Incr_fn_detrended_price_oscillator_9df5db : rt::Script<rt::BarReads{.clos
     static constexpr const char* name = "Incr_fn_detrended_price_oscillator_9df5db";
     static constexpr const char* params = "_6870_length=None, _6871_centered=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, rt::IntParam length, rt::BoolParam centered);
+
+    double eval(const rt::BarRef& bar, rt::IntParam length, rt::BoolParam centered) {
+        sc.advance_bar(bar);
+        average.carry_forward();
+        const rt::OptInt n = length.resolve(21);
+        const double m = close_average.sma(sc.close, n);
+        average.set(m);
+        // Only an na length leaves no displacement to read; none arrives from
+        // Python, and the averages are NaN with it anyway.
+        if (!n) return rt::na_float;
+        const std::int64_t b = detail::displacement(*n);
+        if (centered.resolve(false) == rt::Bool3::True) return sc.close.get(b) - m;
+        return sc.close.get(0) - average.get(b);
+    }
 
     SmaState close_average;
     rt::FloatSeries average;
@@ -92,7 +183,16 @@ struct Incr_fn_bull_bear_power_fff87b : rt::Script<rt::BarReads{.high = 1, .low 
     static constexpr const char* name = "Incr_fn_bull_bear_power_fff87b";
     static constexpr const char* params = "_6876_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, rt::IntParam length) {
+        sc.advance_bar(bar);
+        bull_power.carry_forward();
+        bear_power.carry_forward();
+        const double e = close_average.ema(sc.close, length.resolve(13));
+        bull_power.set(sc.high.get(0) - e);
+        bear_power.set(sc.low.get(0) - e);
+        return bull_power.get(0) - bear_power.get(0);
+    }
 
     EmaState close_average;
     rt::FloatSeries bull_power;
@@ -105,7 +205,13 @@ struct Incr_fn_momentum_4672da : rt::Script<> {
     static constexpr const char* name = "Incr_fn_momentum_4672da";
     static constexpr const char* params = "_6905_src=..., _6906_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        const rt::OptInt n = length.resolve(10);
+        return src.get(0) - (n ? src.get(*n) : rt::na_float);
+    }
 
     rt::FloatSeries src;
 };

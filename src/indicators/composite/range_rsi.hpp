@@ -6,13 +6,15 @@
 // the same values). Zero ranges are not tested: they give ±infinity, or NaN
 // for 0 / 0.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <tuple>
-#include <utility>
 
 #include "core/ctx.hpp"
 #include "indicators/basic/averages.hpp"
+#include "indicators/basic/series.hpp"
 #include "indicators/basic/statistics.hpp"
+#include "indicators/basic/weighted.hpp"
 #include "indicators/basic/windows.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
@@ -27,7 +29,15 @@ struct Incr_fn_williams_pct_r_73e9b8 : rt::Script<rt::BarReads{.high = rt::all, 
     static constexpr const char* name = "Incr_fn_williams_pct_r_73e9b8";
     static constexpr const char* params = "_6858_src=..., _6859_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        const rt::OptInt n = length.resolve(14);
+        const double hh = highest_value(highest_high, sc.high, n);
+        const double ll = lowest_value(lowest_low, sc.low, n);
+        return (100.0 * (src.get(0) - hh)) / (hh - ll);
+    }
 
     ExtremumState highest_high;
     ExtremumState lowest_low;
@@ -44,8 +54,25 @@ struct Incr_fn_stochastic_rsi_1581f9 : rt::Script<> {
     static constexpr const char* params =
         "_6820_src=..., _6821_stoch_length=None, _6822_rsi_length=None, _6823_k=None, _6824_d=None";
     using Script::Script;
+
     std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam stoch_length,
-                                    rt::IntParam rsi_length, rt::IntParam k, rt::IntParam d);
+                                    rt::IntParam rsi_length, rt::IntParam k, rt::IntParam d) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        stoch.carry_forward();
+        for (rt::FloatSeries& copy : rsi) copy.carry_forward();
+        k_line.carry_forward();
+        const rt::OptInt n_s = stoch_length.resolve(14);
+        const double r = rsi_record.step(src, rsi_length.resolve(14));
+        for (rt::FloatSeries& copy : rsi) copy.set(r);
+        const double lo = lowest_value(lowest_rsi, rsi[0], n_s);
+        const double hi = highest_value(highest_rsi, rsi[1], n_s);
+        const double range_lo = lowest_value(range_lowest_rsi, rsi[2], n_s);
+        stoch.set((100.0 * (r - lo)) / (hi - range_lo));
+        const double k_value = k_average.sma(stoch, k.resolve(3));
+        k_line.set(k_value);
+        return {k_value, d_average.sma(k_line, d.resolve(3))};
+    }
 
     RsiRecord rsi_record;
     SmaState k_average;
@@ -69,8 +96,6 @@ struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .
     static constexpr const char* name = "Incr_fn_ultimate_oscillator_78eef6";
     static constexpr const char* params = "_6833_fast_length=None, _6834_medium_length=None, _6835_slow_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, rt::IntParam fast_length, rt::IntParam medium_length,
-                rt::IntParam slow_length);
 
     // One averaging call site: the windowed sums of buying pressure and true
     // range, with the series each reads.
@@ -79,9 +104,32 @@ struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .
         SmaState tr_sum;
         rt::FloatSeries bp;
         rt::FloatSeries tr;
+
+        // Σbp / Σtr over the last n evaluations of this call site.
+        double step(double bp_value, double tr_value, rt::OptInt n) {
+            bp.push(bp_value);
+            tr.push(tr_value);
+            const double bp_total = bp_sum.window_sum(bp, n);
+            const double tr_total = tr_sum.window_sum(tr, n);
+            return bp_total / tr_total;
+        }
     };
-    // Σbp / Σtr over the last n evaluations of one call site.
-    static double average(Average& record, double bp, double tr, rt::OptInt n);
+
+    double eval(const rt::BarRef& bar, rt::IntParam fast_length, rt::IntParam medium_length,
+                rt::IntParam slow_length) {
+        sc.advance_bar(bar);
+        buying_pressure.carry_forward();
+        const double prev_close = sc.close.get(1);
+        const double low_side = rt::na_min(sc.low.get(0), prev_close);
+        const double high_side = rt::na_max(sc.high.get(0), prev_close);
+        const double bp = sc.close.get(0) - low_side;
+        buying_pressure.set(bp);
+        const double tr = high_side - low_side;
+        const double a_f = fast.step(bp, tr, fast_length.resolve(7));
+        const double a_m = medium.step(bp, tr, medium_length.resolve(14));
+        const double a_l = slow.step(bp, tr, slow_length.resolve(28));
+        return (100.0 * ((4.0 * a_f + 2.0 * a_m) + a_l)) / 7.0;
+    }
 
     Average fast;
     Average medium;
@@ -96,7 +144,22 @@ struct Incr_fn_relative_vigor_index_6c9f08 : rt::Script<rt::BarReads{.open = 1, 
     static constexpr const char* name = "Incr_fn_relative_vigor_index_6c9f08";
     static constexpr const char* params = "_6811_length=None";
     using Script::Script;
-    double eval(const rt::BarRef& bar, rt::IntParam length);
+
+    double eval(const rt::BarRef& bar, rt::IntParam length) {
+        sc.advance_bar(bar);
+        close_open_average.carry_forward();
+        close_open.carry_forward();
+        high_low_average.carry_forward();
+        high_low.carry_forward();
+        const rt::OptInt n = length.resolve(14);
+        close_open.set(sc.close.get(0) - sc.open.get(0));
+        close_open_average.set(Incr_fn_swma_21760e::step(close_open));
+        const double num = numerator_sum.window_sum(close_open_average, n);
+        high_low.set(sc.high.get(0) - sc.low.get(0));
+        high_low_average.set(Incr_fn_swma_21760e::step(high_low));
+        const double den = denominator_sum.window_sum(high_low_average, n);
+        return num / den;
+    }
 
     SmaState numerator_sum;
     SmaState denominator_sum;
@@ -105,6 +168,38 @@ struct Incr_fn_relative_vigor_index_6c9f08 : rt::Script<rt::BarReads{.open = 1, 
     rt::FloatSeries high_low_average;
     rt::FloatSeries high_low;
 };
+
+namespace detail {
+
+// The share, in percent, of the previous n values of x that are lower than or
+// equal to the current one. There is no rank of an empty window (n < 1), of
+// an na current value, or before the n-th bar of the data; previous values
+// that are na or past the object's history count as not lower.
+inline double percent_rank(const rt::FloatSeries& x, rt::OptInt n, rt::OptInt bar_index) {
+    if (!n || *n < 1 || !bar_index || *bar_index < *n) return rt::na_float;
+    const double current = x.get(0);
+    if (std::isnan(current)) return rt::na_float;
+    const auto held = static_cast<std::int64_t>(x.size());
+    const std::int64_t last = *n < held - 1 ? *n : held - 1;
+    std::int64_t count = 0;
+    for (std::int64_t k = 1; k <= last; ++k) {
+        if (x.get(k) <= current) ++count;
+    }
+    return (100.0 * static_cast<double>(count)) / static_cast<double>(*n);
+}
+
+// The streak rule of the Connors RSI: the count of consecutive rises (up) or
+// falls (down), 0 when src did not change. Each read of the previous streak
+// goes to its own copy of the history.
+inline double next_streak(const rt::FloatSeries& src, const std::array<rt::FloatSeries, 4>& previous) {
+    const double x = src.get(0);
+    const double x1 = src.get(1);
+    if (x == x1) return 0.0;
+    if (x1 < x) return previous[0].get(1) > 0.0 ? previous[1].get(1) + 1.0 : 1.0;
+    return previous[2].get(1) < 0.0 ? previous[3].get(1) - 1.0 : -1.0;
+}
+
+}  // namespace detail
 
 // connors RSI = ((rsi(src, n_r) + rsi(streak, n_u)) + rank) / 3, defaults 3,
 // 2 and 100. The streak counts consecutive rises up and falls down (0 on an
@@ -117,8 +212,23 @@ struct Incr_fn_connors_rsi_91e451 : rt::Script<rt::BarReads{.bar_index = 1}> {
     static constexpr const char* params =
         "_6779_src=..., _6780_rsi_length=None, _6781_up_down_length=None, _6782_roc_length=None";
     using Script::Script;
+
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam rsi_length, rt::IntParam up_down_length,
-                rt::IntParam roc_length);
+                rt::IntParam roc_length) {
+        src.push(src_value);
+        sc.advance_bar(bar);
+        streak.carry_forward();
+        roc.carry_forward();
+        for (rt::FloatSeries& copy : previous_streak) copy.carry_forward();
+        const double a = src_rsi.step(src, rsi_length.resolve(3));
+        const double s = detail::next_streak(src, previous_streak);
+        streak.set(s);
+        for (rt::FloatSeries& copy : previous_streak) copy.set(s);
+        const double b = streak_rsi.step(streak, up_down_length.resolve(2));
+        roc.set(rate_of_change(src, 1));
+        const double c = detail::percent_rank(roc, roc_length.resolve(100), sc.bar_index.get(0));
+        return ((a + b) + c) / 3.0;
+    }
 
     RsiRecord src_rsi;
     RsiRecord streak_rsi;
@@ -130,6 +240,20 @@ struct Incr_fn_connors_rsi_91e451 : rt::Script<rt::BarReads{.bar_index = 1}> {
     rt::FloatSeries src;
 };
 
+namespace detail {
+
+// Script integer arithmetic for lengths near the 64-bit limit: wraps around
+// instead of overflowing.
+inline std::int64_t wrapping_add(std::int64_t a, std::int64_t b) noexcept {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+inline std::int64_t wrapping_mul(std::int64_t a, std::int64_t b) noexcept {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+}
+
+}  // namespace detail
+
 // aroon = ((n + o) × 100) / n for the offsets o (0 or negative) of the highest
 // high and the lowest low over n + 1 bars, n default 14; the pair (up, down).
 // First value on evaluation n + 1; n = 0 gives NaN (0 / 0).
@@ -137,7 +261,20 @@ struct Incr_fn_aroon_7db472 : rt::Script<rt::BarReads{.high = rt::all, .low = rt
     static constexpr const char* name = "Incr_fn_aroon_7db472";
     static constexpr const char* params = "_6717_length=None";
     using Script::Script;
-    std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam length);
+
+    std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam length) {
+        sc.advance_bar(bar);
+        const rt::OptInt n = length.resolve(14);
+        const rt::OptInt window = n ? rt::OptInt(detail::wrapping_add(*n, 1)) : std::nullopt;
+        const rt::OptInt o_up = Incr_fn_highestbars_054f68::step(high_scan, sc.high, window);
+        const rt::OptInt o_down = Incr_fn_lowestbars_52a2e9::step(low_scan, sc.low, window);
+        const auto line = [&](rt::OptInt offset) {
+            if (!offset || !n) return rt::na_float;
+            return static_cast<double>(detail::wrapping_mul(detail::wrapping_add(*n, *offset), 100)) /
+                   static_cast<double>(*n);
+        };
+        return {line(o_up), line(o_down)};
+    }
 
     ExtremumState high_scan;
     ExtremumState low_scan;
@@ -149,7 +286,11 @@ struct Incr_fn_balance_of_power_937a36 : rt::Script<rt::BarReads{.open = 1, .hig
     static constexpr const char* name = "Incr_fn_balance_of_power_937a36";
     static constexpr const char* params = "";
     using Script::Script;
-    double eval(const rt::BarRef& bar);
+
+    double eval(const rt::BarRef& bar) {
+        sc.advance_bar(bar);
+        return (sc.close.get(0) - sc.open.get(0)) / (sc.high.get(0) - sc.low.get(0));
+    }
 };
 
 }  // namespace vuzad::ind
