@@ -90,7 +90,7 @@ def test_escape_table_agrees_with_the_committed_table_everywhere():
     # the native lookup must agree with the committed table, whichever Unicode
     # version the running interpreter has, which catches faults at range
     # boundaries anywhere in the table.
-    _, tables = committed_table("src/core/text_escape_table.inc")
+    _, tables = committed_table("src/market/text_escape_table.inc")
     escaped = bytearray(0x110000)
     for lo, hi in tables["escaped_ranges"]:
         escaped[lo:hi + 1] = b"\1" * (hi - lo + 1)

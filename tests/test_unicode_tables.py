@@ -8,7 +8,7 @@ import pytest
 
 from conftest import ROOT, committed_table
 
-TABLES = [("gen_text_escape", "src/core/text_escape_table.inc"),
+TABLES = [("gen_text_escape", "src/market/text_escape_table.inc"),
           ("gen_display_width", "src/console/display_width_table.inc")]
 
 

@@ -1,6 +1,6 @@
 """Write the range table of the characters that debug texts escape.
 
-Usage: gen_text_escape.py [--force] [OUTPUT]   (default src/core/text_escape_table.inc)
+Usage: gen_text_escape.py [--force] [OUTPUT]   (default src/market/text_escape_table.inc)
 
 A debug text writes a character as "\\u{...}" when it is not printable or when
 it is a grapheme extender (it would otherwise fuse with the quote or the
@@ -34,7 +34,7 @@ OTHER_GRAPHEME_EXTEND = (
 
 GRAPHEME_EXTEND_CATEGORIES = {"Mn", "Me"}
 
-TABLE = "src/core/text_escape_table.inc"
+TABLE = "src/market/text_escape_table.inc"
 
 
 def other_grapheme_extend():

@@ -89,8 +89,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/ctx.hpp"
-#include "core/ctx_py.hpp"
+#include "market/ctx.hpp"
+#include "market/ctx_py.hpp"
 #include "py/cls.hpp"
 #include "py/module.hpp"
 #include "runtime/alert.hpp"

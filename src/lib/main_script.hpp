@@ -1,6 +1,6 @@
 #pragma once
 // The main body of the compiled script, in the shape of an indicator section.
-#include "core/ctx.hpp"
+#include "market/ctx.hpp"
 #include "runtime/alert.hpp"
 #include "runtime/ctx.hpp"
 

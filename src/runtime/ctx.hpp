@@ -13,7 +13,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "core/ctx.hpp"
+#include "market/ctx.hpp"
 #include "runtime/series.hpp"
 
 namespace vuzad::rt {

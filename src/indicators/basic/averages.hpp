@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/ctx.hpp"
+#include "market/ctx.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
 #include "runtime/series.hpp"

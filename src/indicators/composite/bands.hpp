@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <tuple>
 
-#include "core/ctx.hpp"
+#include "market/ctx.hpp"
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/statistics.hpp"
 #include "indicators/basic/windows.hpp"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <tuple>
 
-#include "core/ctx.hpp"
+#include "market/ctx.hpp"
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/series.hpp"
 #include "indicators/basic/weighted.hpp"

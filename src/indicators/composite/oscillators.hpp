@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/ctx.hpp"
+#include "market/ctx.hpp"
 #include "indicators/basic/averages.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"

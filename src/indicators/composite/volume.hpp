@@ -8,7 +8,7 @@
 #include <cmath>
 #include <tuple>
 
-#include "core/ctx.hpp"
+#include "market/ctx.hpp"
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/statistics.hpp"
 #include "runtime/ctx.hpp"

@@ -1,0 +1,432 @@
+#include "market/ohlcv_py.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "core/fault.hpp"
+#include "market/resample.hpp"
+
+namespace vuzad {
+
+namespace {
+
+std::vector<PyOhlcvBar> wrap_bars(const std::vector<OhlcvBar>& bars) {
+    std::vector<PyOhlcvBar> out;
+    out.reserve(bars.size());
+    for (const OhlcvBar& b : bars) out.push_back(PyOhlcvBar{b});
+    return out;
+}
+
+std::vector<OhlcvBar> unwrap_bars(std::vector<PyOhlcvBar> bars) {
+    std::vector<OhlcvBar> out;
+    out.reserve(bars.size());
+    for (PyOhlcvBar& b : bars) out.push_back(b.bar);
+    return out;
+}
+
+std::optional<PyOhlcvBar> wrap_bar(const std::optional<OhlcvBar>& bar) {
+    if (!bar) return std::nullopt;
+    return PyOhlcvBar{*bar};
+}
+
+// A new, independent store cut from `source`, which lends it its timeframe
+// (read after the bars were copied).
+PyOhlcv derived(const ArcOhlcv& source, std::vector<OhlcvBar> bars) {
+    ArcOhlcv out = ArcOhlcv::from_bars(std::move(bars));
+    out.set_timeframe(source.timeframe());
+    return PyOhlcv{std::move(out)};
+}
+
+void set_timeframe(PyOhlcv& o, PyTimeframe timeframe) { o.store.set_timeframe(timeframe.value); }
+
+template <auto Column>
+auto column_of(const PyOhlcv& o) {
+    return (o.store.*Column)();
+}
+
+// ---- reading a column-oriented object ----
+
+// Whether `obj` has the attribute: an AttributeError means it has not, and
+// any other error is raised.
+bool has_attribute(PyObject* obj, const char* name) {
+    if (PyObject* value = PyObject_GetAttrString(obj, name)) {
+        py::Ref::steal(value);
+        return true;
+    }
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw py::ErrorAlreadySet{};
+    PyErr_Clear();
+    return false;
+}
+
+// The attribute `name` of `df`, which `df` has, converted element by
+// element; absent when it is None. A str is text, not a column.
+template <class Element, class F>
+std::optional<std::vector<Element>> column_value(PyObject* df, const char* name, F&& convert) {
+    py::Ref value = py::checked(PyObject_GetAttrString(df, name));
+    if (value.get() == Py_None) return std::nullopt;
+    if (PyUnicode_Check(value.get())) {
+        py::raise_type_error(std::string("column '") + name + "' is a str, not a sequence of values");
+    }
+    std::vector<Element> out;
+    out.reserve(static_cast<std::size_t>(py::sequence_length_hint(value.get())));
+    py::for_each_item(value.get(), [&](PyObject* item) { out.push_back(convert(item)); });
+    return out;
+}
+
+// The column `name` of `df`: one read to learn whether it is there, one for
+// its value.
+template <class Element, class F>
+std::optional<std::vector<Element>> read_column(PyObject* df, const char* name, F&& convert) {
+    if (!has_attribute(df, name)) return std::nullopt;
+    return column_value<Element>(df, name, std::forward<F>(convert));
+}
+
+std::optional<PriceColumn> read_price_column(PyObject* df, const char* name) {
+    return read_column<double>(df, name, [](PyObject* item) { return py::from_py<double>(item); });
+}
+
+std::string text_attribute(PyObject* obj, const char* name) {
+    py::Ref v = py::checked(PyObject_GetAttrString(obj, name));
+    return PyUnicode_Check(v.get()) ? py::from_py<std::string>(v.get()) : std::string();
+}
+
+bool is_missing_time_type(PyTypeObject* type) {
+    auto* t = reinterpret_cast<PyObject*>(type);
+    return text_attribute(t, "__name__") == "NaTType" && text_attribute(t, "__module__").starts_with("pandas");
+}
+
+// pandas writes a missing time as NaT, a datetime subclass without a zone.
+// It reads as an absent time, like None, so that a frame made by `to_pandas`
+// reads back. Recognised by its type, remembered across the elements of a
+// column so that each costs one pointer comparison.
+class TimeElement {
+public:
+    std::optional<Instant> operator()(PyObject* item) {
+        if (item == Py_None) return std::nullopt;
+        PyTypeObject* type = Py_TYPE(item);
+        if (type != seen_) {
+            seen_is_missing_ = is_missing_time_type(type);
+            seen_ = type;
+        }
+        if (seen_is_missing_) return std::nullopt;
+        return py::from_py<Instant>(item);
+    }
+
+private:
+    PyTypeObject* seen_ = nullptr;
+    bool seen_is_missing_ = false;
+};
+
+// The attribute `name`, or "time" when `df` has no attribute `name`.
+std::optional<TimeColumn> read_time_column(PyObject* df, const char* name) {
+    if (has_attribute(df, name)) return column_value<std::optional<Instant>>(df, name, TimeElement{});
+    return read_column<std::optional<Instant>>(df, "time", TimeElement{});
+}
+
+}  // namespace
+
+PyOhlcv PyOhlcv::from_bars(std::vector<PyOhlcvBar> bars) {
+    return PyOhlcv{ArcOhlcv::from_bars(unwrap_bars(std::move(bars)))};
+}
+
+PyOhlcv PyOhlcv::from_pandas(py::Obj df, std::optional<PyTimeframe> timeframe) {
+    // Attributes, not items, in a fixed order: any object with one attribute
+    // per column serves. The first failing column ends the call.
+    std::optional<PriceColumn> open = read_price_column(df.ptr, "open");
+    std::optional<PriceColumn> high = read_price_column(df.ptr, "high");
+    std::optional<PriceColumn> low = read_price_column(df.ptr, "low");
+    std::optional<PriceColumn> close = read_price_column(df.ptr, "close");
+    std::optional<PriceColumn> volume = read_price_column(df.ptr, "volume");
+    std::optional<TimeColumn> open_time = read_time_column(df.ptr, "open_time");
+    std::optional<TimeColumn> close_time = read_time_column(df.ptr, "close_time");
+    ArcOhlcv store = ArcOhlcv::from_bars(zip_ohlcv_bars(open_time, close_time, open, high, low, close, volume));
+    if (timeframe) store.set_timeframe(timeframe->value);
+    return PyOhlcv{std::move(store)};
+}
+
+std::vector<PyOhlcvBar> PyOhlcv::bars() const { return wrap_bars(store.bars()); }
+
+PyOhlcv PyOhlcv::slice(SliceArg s) const {
+    const std::uint64_t n = store.len();
+    Py_ssize_t start = 0, stop = 0, step = 0;
+    if (PySlice_Unpack(s.slice.get(), &start, &stop, &step) < 0) throw py::ErrorAlreadySet{};
+    if (step < 0) fault("Negative step is not supported");
+    PySlice_AdjustIndices(static_cast<Py_ssize_t>(n), &start, &stop, step);
+    std::vector<OhlcvBar> bars;
+    if (start < stop) {
+        bars = store.copy_range(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(stop),
+                                static_cast<std::uint64_t>(step));
+    }
+    return derived(store, std::move(bars));
+}
+
+PyOhlcv PyOhlcv::head(std::uint64_t count) const {
+    const std::uint64_t n = store.len();
+    return derived(store, store.copy_range(0, std::min(count, n)));
+}
+
+PyOhlcv PyOhlcv::tail(std::uint64_t count) const {
+    const std::uint64_t n = store.len();
+    return derived(store, store.copy_range(n - std::min(count, n), n));
+}
+
+PyOhlcv PyOhlcv::resample(PyTimeframe timeframe, bool align_utc) const {
+    // The source stays held shared for the whole computation.
+    std::vector<OhlcvBar> bars =
+        store.read([&](const Ohlcv& o) { return vuzad::resample(o.bars, timeframe.value, align_utc); });
+    ArcOhlcv out = ArcOhlcv::from_bars(std::move(bars));
+    out.set_timeframe(timeframe.value);
+    return PyOhlcv{std::move(out)};
+}
+
+std::tuple<bool, std::vector<std::string>> PyOhlcv::sanity_check() const {
+    std::optional<std::vector<std::string>> problems = store.sanity_check();
+    if (!problems) return {true, {}};
+    return {false, std::move(*problems)};
+}
+
+py::Ref ohlcv_to_dict(const OhlcvReader& reader) {
+    py::Ref dict = py::checked(PyDict_New());
+    const auto put = [&](const char* key, py::Ref value) {
+        if (PyDict_SetItemString(dict.get(), key, value.get()) < 0) throw py::ErrorAlreadySet{};
+    };
+    put("open_time", py::to_py(reader.open_time()));
+    put("close_time", py::to_py(reader.close_time()));
+    put("open", py::to_py(reader.open()));
+    put("high", py::to_py(reader.high()));
+    put("low", py::to_py(reader.low()));
+    put("close", py::to_py(reader.close()));
+    put("volume", py::to_py(reader.volume()));
+    return dict;
+}
+
+namespace {
+
+// The seven columns, copied under one shared hold: no Python code runs while
+// the store is held, and the frame sees one state of the store.
+struct Columns {
+    TimeColumn open_time, close_time;
+    PriceColumn open, high, low, close, volume;
+};
+
+Columns snapshot(const ArcOhlcv& store) {
+    return store.read([](const Ohlcv& o) {
+        Columns c;
+        const std::size_t n = o.bars.size();
+        for (TimeColumn* t : {&c.open_time, &c.close_time}) t->reserve(n);
+        for (PriceColumn* p : {&c.open, &c.high, &c.low, &c.close, &c.volume}) p->reserve(n);
+        for (const OhlcvBar& b : o.bars) {
+            c.open_time.push_back(b.open_time);
+            c.close_time.push_back(b.close_time);
+            c.open.push_back(b.open);
+            c.high.push_back(b.high);
+            c.low.push_back(b.low);
+            c.close.push_back(b.close);
+            c.volume.push_back(b.volume);
+        }
+        return c;
+    });
+}
+
+// `count` elements of type T in a new bytearray, seen through a memoryview of
+// format `format`: a buffer that pandas reads in one pass.
+template <class T, class F>
+py::Ref buffer_view(std::size_t count, const char* format, F&& fill) {
+    py::Ref bytes = py::checked(PyByteArray_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(count * sizeof(T))));
+    T* out = reinterpret_cast<T*>(PyByteArray_AsString(bytes.get()));
+    for (std::size_t i = 0; i < count; ++i) out[i] = fill(i);
+    py::Ref view = py::checked(PyMemoryView_FromObject(bytes.get()));
+    return py::checked(PyObject_CallMethod(view.get(), "cast", "s", format));
+}
+
+// How a time column goes to pandas. Of a list of UTC datetimes (None where a
+// time is absent), at least one present and all within pandas' nanosecond
+// range, pandas makes a datetime64 column in UTC with NaT for None; of their
+// microsecond counts (the least int64 for NaT), read as a buffer in one pass,
+// `to_datetime(..., unit="us", utc=True)` makes the same column. Any other
+// column goes as that list: one without any time (pandas keeps the Nones),
+// or one with an instant outside the range (pandas chooses the type; outside
+// the years 1 to 9999 making the list raises, as it always did).
+enum class TimeForm { List, Micros };
+
+// Within these bounds a count of microseconds is also one of nanoseconds in
+// 64 bits above the least, which is NaT.
+constexpr std::int64_t max_abs_micros = 9'223'372'036'854'775;
+constexpr std::int64_t max_abs_secs = max_abs_micros / 1'000'000;
+constexpr std::int64_t micros_absent = std::numeric_limits<std::int64_t>::min();
+
+std::int64_t micros_of(const Instant& t) noexcept { return t.secs * 1'000'000 + t.nanos / 1000; }
+
+TimeForm time_form(const TimeColumn& times) {
+    bool present = false;
+    for (const std::optional<Instant>& t : times) {
+        if (!t) continue;
+        present = true;
+        if (t->secs < -max_abs_secs || t->secs > max_abs_secs) return TimeForm::List;
+        const std::int64_t micros = micros_of(*t);
+        if (micros < -max_abs_micros || micros > max_abs_micros) return TimeForm::List;
+    }
+    return present ? TimeForm::Micros : TimeForm::List;
+}
+
+}  // namespace
+
+py::Ref PyOhlcv::to_pandas() const {
+    const Columns c = snapshot(store);
+    const std::size_t n = c.open.size();
+    // With no values there is no type to read: the empty lists, and pandas'
+    // own types for them. Otherwise a time column goes as a list when it must,
+    // made before pandas is imported, as its errors always were.
+    const bool listed_open = n == 0 || time_form(c.open_time) == TimeForm::List;
+    const bool listed_close = n == 0 || time_form(c.close_time) == TimeForm::List;
+    py::Ref open_time = listed_open ? py::to_py(c.open_time) : py::Ref();
+    py::Ref close_time = listed_close ? py::to_py(c.close_time) : py::Ref();
+
+    py::Ref pandas = py::checked(PyImport_ImportModule("pandas"));
+    py::Ref frame_type = py::checked(PyObject_GetAttrString(pandas.get(), "DataFrame"));
+    const auto attribute = [&](const char* name) { return py::checked(PyObject_GetAttrString(pandas.get(), name)); };
+    const auto micros_column = [&](const TimeColumn& times) {
+        py::Ref to_datetime = attribute("to_datetime");
+        py::Ref micros = buffer_view<std::int64_t>(times.size(), "q", [&](std::size_t i) {
+            return times[i] ? micros_of(*times[i]) : micros_absent;
+        });
+        py::Ref args = py::checked(PyTuple_Pack(1, micros.get()));
+        py::Ref kwargs = py::checked(Py_BuildValue("{s:s,s:O}", "unit", "us", "utc", Py_True));
+        return py::checked(PyObject_Call(to_datetime.get(), args.get(), kwargs.get()));
+    };
+    if (!open_time) open_time = micros_column(c.open_time);
+    if (!close_time) close_time = micros_column(c.close_time);
+
+    // A float64 column copied by pandas from a buffer of the doubles: the same
+    // values, bit for bit, as from a list of floats.
+    py::Ref array = n == 0 ? py::Ref() : attribute("array");
+    py::Ref float64 = py::checked(PyUnicode_FromString("float64"));
+    const auto price_column = [&](const PriceColumn& values) {
+        if (n == 0) return py::checked(PyList_New(0));
+        py::Ref doubles = buffer_view<double>(values.size(), "d", [&](std::size_t i) { return values[i]; });
+        return py::checked(PyObject_CallFunctionObjArgs(array.get(), doubles.get(), float64.get(), nullptr));
+    };
+
+    py::Ref dict = py::checked(PyDict_New());
+    const auto put = [&](const char* key, const py::Ref& value) {
+        if (PyDict_SetItemString(dict.get(), key, value.get()) < 0) throw py::ErrorAlreadySet{};
+    };
+    put("open_time", open_time);
+    put("close_time", close_time);
+    put("open", price_column(c.open));
+    put("high", price_column(c.high));
+    put("low", price_column(c.low));
+    put("close", price_column(c.close));
+    put("volume", price_column(c.volume));
+    return py::checked(PyObject_CallFunctionObjArgs(frame_type.get(), dict.get(), nullptr));
+}
+
+namespace {
+
+// Room is reserved first, so that a failed allocation leaves the store as it was.
+void append_bars(const ArcOhlcv& store, const std::vector<OhlcvBar>& added) {
+    store.write([&](Ohlcv& o) {
+        o.bars.reserve(o.bars.size() + added.size());
+        o.bars.insert(o.bars.end(), added.begin(), added.end());
+    });
+}
+
+}  // namespace
+
+void PyOhlcv::extend(const PyOhlcv& other) {
+    // The source is copied and released before this store is held: `other`
+    // may be another handle on this very store.
+    append_bars(store, other.store.bars());
+}
+
+void PyOhlcv::push_many(std::vector<PyOhlcvBar> bars) { append_bars(store, unwrap_bars(std::move(bars))); }
+
+void PyOhlcv::push(const PyOhlcvBar& bar) {
+    store.write([&](Ohlcv& o) { o.bars.push_back(bar.bar); });
+}
+
+void PyOhlcv::sort(bool ascending) {
+    // By open time alone, an absent one first (std::optional's order); not
+    // stable, as equal open times carry no order of their own.
+    store.write([&](Ohlcv& o) {
+        std::sort(o.bars.begin(), o.bars.end(), [&](const OhlcvBar& a, const OhlcvBar& b) {
+            return ascending ? a.open_time < b.open_time : b.open_time < a.open_time;
+        });
+    });
+}
+
+void PyOhlcv::reverse() {
+    store.write([](Ohlcv& o) { std::reverse(o.bars.begin(), o.bars.end()); });
+}
+
+void PyOhlcv::clear() {
+    store.write([](Ohlcv& o) { o.bars.clear(); });
+}
+
+std::optional<PyOhlcvBar> PyOhlcv::pop() {
+    return store.write([](Ohlcv& o) -> std::optional<PyOhlcvBar> {
+        if (o.bars.empty()) return std::nullopt;
+        PyOhlcvBar last{o.bars.back()};
+        o.bars.pop_back();
+        return last;
+    });
+}
+
+std::optional<PyOhlcvBar> PyOhlcv::shift() {
+    return store.write([](Ohlcv& o) -> std::optional<PyOhlcvBar> {
+        if (o.bars.empty()) return std::nullopt;
+        PyOhlcvBar first{o.bars.front()};
+        o.bars.erase(o.bars.begin());
+        return first;
+    });
+}
+
+std::optional<PyOhlcvBar> PyOhlcv::get_item(std::int32_t index) const { return wrap_bar(store.at(index)); }
+
+}  // namespace vuzad
+
+namespace vuzad::py {
+
+SliceArg Convert<SliceArg>::from(PyObject* o) {
+    if (!PySlice_Check(o)) raise_cannot_convert(o, "slice");
+    return SliceArg{Ref::borrow(o)};
+}
+
+std::vector<Member> ClassDef<PyOhlcv>::members() {
+    using T = PyOhlcv;
+    return {
+        ctor<T, &T::create>(),
+        method<T, "from_bars", &T::from_bars, "bars">(),
+        method<T, "from_pandas", &T::from_pandas, "df, timeframe=None">(),
+        property<T, "timeframe", &T::timeframe, &set_timeframe>(),
+        property<T, "open_time", &column_of<&ArcOhlcv::open_time>>(),
+        property<T, "close_time", &column_of<&ArcOhlcv::close_time>>(),
+        property<T, "open", &column_of<&ArcOhlcv::open>>(),
+        property<T, "high", &column_of<&ArcOhlcv::high>>(),
+        property<T, "low", &column_of<&ArcOhlcv::low>>(),
+        property<T, "close", &column_of<&ArcOhlcv::close>>(),
+        property<T, "volume", &column_of<&ArcOhlcv::volume>>(),
+        property<T, "bars", &T::bars>(),
+        method<T, "slice", &T::slice, "slice">(),
+        method<T, "head", &T::head, "count">(),
+        method<T, "tail", &T::tail, "count">(),
+        method<T, "copy", &T::copy>(),
+        method<T, "ref", &T::copy>(),
+        method<T, "extend", &T::extend, "other">(),
+        method<T, "resample", &T::resample, "timeframe, align_utc">(),
+        method<T, "sort", &T::sort, "ascending">(),
+        method<T, "reverse", &T::reverse>(),
+        method<T, "clear", &T::clear>(),
+        method<T, "pop", &T::pop>(),
+        method<T, "shift", &T::shift>(),
+        method<T, "push", &T::push, "bar">(),
+        method<T, "push_many", &T::push_many, "bars">(),
+        method<T, "to_pandas", &T::to_pandas>(),
+        method<T, "sanity_check", &T::sanity_check>(),
+        slot_getitem<T, &T::get_item, "index">(),
+        slot_len<T, &T::len>(),
+    };
+}
+
+}  // namespace vuzad::py
