@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/cell.hpp"
-#include "market/ctx.hpp"
 #include "backtest/orderbook.hpp"
 #include "backtest/trade.hpp"
+#include "core/cell.hpp"
+#include "market/ctx.hpp"
 
 namespace vuzad {
 
@@ -159,7 +159,7 @@ SignalList signal_dict_to_list(const SignalMap& signals, const CtxCell& ctx);
 
 // The Pine records of all trades: the open trades oldest first, then the
 // closed trades in closing order, numbered from 0 across both.
-std::vector<std::string> pine_trade_items(const std::deque<Trade>& open_trades,
-                                          const std::deque<Trade>& closed_trades, const CtxCell& ctx);
+std::vector<std::string> pine_trade_items(const std::deque<Trade>& open_trades, const std::deque<Trade>& closed_trades,
+                                          const CtxCell& ctx);
 
 }  // namespace vuzad

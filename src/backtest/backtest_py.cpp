@@ -79,9 +79,7 @@ void PyBacktest::display() const {
     }
 }
 
-std::optional<std::uint64_t> PyBacktest::step() {
-    return backtest.write()->next_bar_open();
-}
+std::optional<std::uint64_t> PyBacktest::step() { return backtest.write()->next_bar_open(); }
 
 }  // namespace vuzad
 

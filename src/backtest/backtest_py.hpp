@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "backtest/backtest.hpp"
+#include "backtest/trade_py.hpp"
 #include "market/ctx_py.hpp"
 #include "market/ctx_skip_py.hpp"
-#include "backtest/trade_py.hpp"
 #include "py/cls.hpp"
 
 namespace vuzad {

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <array>
 
+#include "backtest/backtest.hpp"
 #include "console/plot.hpp"
 #include "console/table.hpp"
-#include "backtest/backtest.hpp"
 #include "core/fault.hpp"
 #include "core/utils.hpp"
 
@@ -150,8 +150,8 @@ std::string Backtest::pine_trade_line(const CtxCell& ctx, const Trade& trade, co
            ", size=" + float_plain_text(trade.size) + ")";
 }
 
-std::vector<std::string> pine_trade_items(const std::deque<Trade>& open_trades,
-                                          const std::deque<Trade>& closed_trades, const CtxCell& ctx) {
+std::vector<std::string> pine_trade_items(const std::deque<Trade>& open_trades, const std::deque<Trade>& closed_trades,
+                                          const CtxCell& ctx) {
     std::vector<std::string> items;
     items.reserve(open_trades.size() + closed_trades.size());
     for (const std::deque<Trade>* group : {&open_trades, &closed_trades}) {

@@ -25,9 +25,7 @@ double ordered_sum(const std::vector<double>& values) {
     return sum;
 }
 
-double mean(const std::vector<double>& values) {
-    return ordered_sum(values) / as_float(values.size());
-}
+double mean(const std::vector<double>& values) { return ordered_sum(values) / as_float(values.size()); }
 
 double population_variance(const std::vector<double>& values, double mean) {
     double sum = -0.0;
@@ -102,15 +100,11 @@ double omega_ratio(double positive_returns_sum, double negative_returns_sum, dou
 
 double net_profit_pct(double net_profit, double initial_capital) { return net_profit / initial_capital; }
 
-double gross_profit_pct(double gross_profit, double initial_capital) {
-    return gross_profit / initial_capital;
-}
+double gross_profit_pct(double gross_profit, double initial_capital) { return gross_profit / initial_capital; }
 
 double gross_loss_pct(double gross_loss, double initial_capital) { return gross_loss / initial_capital; }
 
-double long_net_profit_pct(double long_net_profit, double initial_capital) {
-    return long_net_profit / initial_capital;
-}
+double long_net_profit_pct(double long_net_profit, double initial_capital) { return long_net_profit / initial_capital; }
 
 double short_net_profit_pct(double short_net_profit, double initial_capital) {
     return short_net_profit / initial_capital;
@@ -124,8 +118,6 @@ double precision(double tp_count, double fp_count) { return tp_count / (fp_count
 
 double recall(double tp_count, double fn_count) { return tp_count / (fn_count + tp_count); }
 
-double f1(double precision, double recall) {
-    return ratio_or_nan((precision * recall) * 2.0, precision + recall);
-}
+double f1(double precision, double recall) { return ratio_or_nan((precision * recall) * 2.0, precision + recall); }
 
 }  // namespace vuzad::metrics

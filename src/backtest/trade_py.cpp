@@ -142,10 +142,8 @@ std::vector<Member> ClassDef<PyTradeEvent>::members() {
 std::vector<Member> ClassDef<PyTradeDirection>::members() {
     using T = PyTradeDirection;
     return {
-        class_attr<T>("Long", &long_direction),
-        class_attr<T>("Short", &short_direction),
-        slot_repr<T, &T::debug_text>(),
-        slot_int<T, &T::as_int>(),
+        class_attr<T>("Long", &long_direction), class_attr<T>("Short", &short_direction),
+        slot_repr<T, &T::debug_text>(),         slot_int<T, &T::as_int>(),
         slot_richcompare<T, &T::compare>(),
     };
 }

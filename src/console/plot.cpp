@@ -74,7 +74,10 @@ bool clip(double& x0, double& y0, double& x1, double& y1, double x_limit, double
 class Canvas {
 public:
     Canvas(std::size_t width, std::size_t height)
-        : width_(width), height_(height), columns_((width + 1) / 2), rows_((height + 3) / 4),
+        : width_(width),
+          height_(height),
+          columns_((width + 1) / 2),
+          rows_((height + 3) / 4),
           cells_(columns_ * rows_, 0) {}
 
     std::size_t columns() const { return columns_; }
@@ -82,8 +85,7 @@ public:
 
     // A line between two points in dot coordinates (x right, y down), clipped to the canvas.
     void line(double x0, double y0, double x1, double y1) {
-        if (!clip(x0, y0, x1, y1, static_cast<double>(width_ - 1), static_cast<double>(height_ - 1)))
-            return;
+        if (!clip(x0, y0, x1, y1, static_cast<double>(width_ - 1), static_cast<double>(height_ - 1))) return;
         long ax = to_dot(x0, width_);
         long ay = to_dot(y0, height_);
         const long bx = to_dot(x1, width_);
@@ -148,8 +150,8 @@ std::string label(double value, const Range& range) {
     std::array<char, 64> buffer;
     char* const first = buffer.data();
     char* const end = std::fabs(value) < 1e15
-        ? std::to_chars(first, first + buffer.size(), value, std::chars_format::fixed, decimals).ptr
-        : std::to_chars(first, first + buffer.size(), value, std::chars_format::general, 6).ptr;
+                          ? std::to_chars(first, first + buffer.size(), value, std::chars_format::fixed, decimals).ptr
+                          : std::to_chars(first, first + buffer.size(), value, std::chars_format::general, 6).ptr;
     std::string text(first, end);
     if (text.front() == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
     return text;
@@ -163,8 +165,7 @@ std::string repeated(std::string_view piece, std::size_t count) {
 
 }  // namespace
 
-std::string line_chart(std::span<const Point> points, float x_min, float x_max, std::size_t width,
-                       std::size_t height) {
+std::string line_chart(std::span<const Point> points, float x_min, float x_max, std::size_t width, std::size_t height) {
     width = std::max<std::size_t>(width, 2);
     height = std::max<std::size_t>(height, 8);
     Canvas canvas(width, height);
@@ -173,9 +174,7 @@ std::string line_chart(std::span<const Point> points, float x_min, float x_max, 
     if (y) {
         const double x_scale = static_cast<double>(width - 1) / (x.high - x.low);
         const double y_scale = static_cast<double>(height - 1) / (y->high - y->low);
-        auto at = [&](const Point& p) {
-            return std::pair{(p.x - x.low) * x_scale, (y->high - p.y) * y_scale};
-        };
+        auto at = [&](const Point& p) { return std::pair{(p.x - x.low) * x_scale, (y->high - p.y) * y_scale}; };
         for (std::size_t i = 0; i < points.size(); ++i) {
             if (!is_finite(points[i])) continue;
             const Point& from = i > 0 && is_finite(points[i - 1]) ? points[i - 1] : points[i];

@@ -19,7 +19,6 @@ struct Point {
 // finite point between two gaps shows as a dot, and a single y value is widened
 // so that the flat line sits mid-canvas. Lines joined by "\n", no final line
 // break.
-std::string line_chart(std::span<const Point> points, float x_min, float x_max, std::size_t width,
-                       std::size_t height);
+std::string line_chart(std::span<const Point> points, float x_min, float x_max, std::size_t width, std::size_t height);
 
 }  // namespace vuzad::console

@@ -1,9 +1,9 @@
 #include "console/style.hpp"
 
-#include <charconv>
-#include <cstdlib>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <charconv>
+#include <cstdlib>
 
 namespace vuzad::console {
 namespace {
@@ -15,9 +15,12 @@ std::string_view env(const char* name) {
 
 std::string_view sgr_code(Colour colour) {
     switch (colour) {
-    case Colour::red: return "31";
-    case Colour::green: return "32";
-    case Colour::white: return "37";
+        case Colour::red:
+            return "31";
+        case Colour::green:
+            return "32";
+        case Colour::white:
+            return "37";
     }
     return "39";
 }

@@ -11,10 +11,25 @@ namespace {
 
 namespace border {
 enum Position : std::size_t {
-    left, right, top, bottom,
-    header_left, header_line, header_middle, header_right,
-    vertical, horizontal, middle, left_joint, right_joint, top_joint, bottom_joint,
-    top_left, top_right, bottom_left, bottom_right,
+    left,
+    right,
+    top,
+    bottom,
+    header_left,
+    header_line,
+    header_middle,
+    header_right,
+    vertical,
+    horizontal,
+    middle,
+    left_joint,
+    right_joint,
+    top_joint,
+    bottom_joint,
+    top_left,
+    top_right,
+    bottom_left,
+    bottom_right,
     count
 };
 }  // namespace border
@@ -100,8 +115,7 @@ void wrap_line(std::string_view line, std::size_t width, Lines& out) {
 }
 
 // Adds `room` columns to the given columns, evenly, the first ones taking the remainder.
-void spread(std::vector<std::size_t>& widths, const std::vector<std::size_t>& columns,
-            std::size_t room) {
+void spread(std::vector<std::size_t>& widths, const std::vector<std::size_t>& columns, std::size_t room) {
     for (std::size_t k = 0; k < columns.size(); ++k)
         widths[columns[k]] += room / columns.size() + (k < room % columns.size() ? 1 : 0);
 }
@@ -139,8 +153,7 @@ std::vector<std::size_t> fit_widths(std::vector<std::size_t> widths, std::size_t
     return widths;
 }
 
-std::string aligned(std::string_view text, std::size_t width, Align align, const Style& style,
-                    bool styled) {
+std::string aligned(std::string_view text, std::size_t width, Align align, const Style& style, bool styled) {
     const std::size_t room = width - std::min(width, display_width(text));
     const std::size_t before = align == Align::right ? room : align == Align::center ? room / 2 : 0;
     return std::string(before, ' ') + apply(style, text, styled) + std::string(room - before, ' ');
@@ -148,13 +161,11 @@ std::string aligned(std::string_view text, std::size_t width, Align align, const
 
 class Renderer {
 public:
-    Renderer(const Borders& borders, const std::vector<std::size_t>& widths)
-        : borders_(borders), widths_(widths) {}
+    Renderer(const Borders& borders, const std::vector<std::size_t>& widths) : borders_(borders), widths_(widths) {}
 
     // A horizontal line, left out when its line character is blank; where a
     // drawn column crosses it the intersection character is drawn, or a blank.
-    void rule(border::Position left, border::Position line, border::Position joint,
-              border::Position right) {
+    void rule(border::Position left, border::Position line, border::Position joint, border::Position right) {
         if (borders_[line].empty()) return;
         std::string text;
         auto crossing = [&](border::Position column, border::Position character) {
@@ -226,8 +237,8 @@ std::string render(const Table& table, bool styled) {
     if (table.full_width) {
         auto drawn = [&](border::Position p) -> std::size_t { return borders[p].empty() ? 0 : 1; };
         // Each column has a blank of padding on either side.
-        const std::size_t frame = 2 * columns + drawn(border::left) + drawn(border::right) +
-                                  (columns - 1) * drawn(border::vertical);
+        const std::size_t frame =
+            2 * columns + drawn(border::left) + drawn(border::right) + (columns - 1) * drawn(border::vertical);
         widths = fit_widths(std::move(widths), *table.full_width - std::min(*table.full_width, frame));
         for (std::vector<Lines>& row_lines : grid_lines) {
             for (std::size_t column = 0; column < columns; ++column) {

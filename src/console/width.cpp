@@ -20,8 +20,8 @@ constexpr char32_t emoji_presentation_selector = 0xFE0F;
 constexpr CodeRange emoji_modifiers{0x1F3FB, 0x1F3FF};
 
 bool contains(std::span<const CodeRange> ranges, char32_t c) {
-    auto after = std::upper_bound(ranges.begin(), ranges.end(), c,
-                                  [](char32_t v, const CodeRange& r) { return v < r.first; });
+    auto after =
+        std::upper_bound(ranges.begin(), ranges.end(), c, [](char32_t v, const CodeRange& r) { return v < r.first; });
     return after != ranges.begin() && c <= std::prev(after)->last;
 }
 

@@ -9,16 +9,14 @@ namespace vuzad {
 
 class Fault : public std::runtime_error {
 public:
-    Fault(std::string message, std::source_location where)
-        : std::runtime_error(std::move(message)), where_(where) {}
+    Fault(std::string message, std::source_location where) : std::runtime_error(std::move(message)), where_(where) {}
     const std::source_location& where() const noexcept { return where_; }
 
 private:
     std::source_location where_;
 };
 
-[[noreturn]] inline void fault(std::string message,
-                               std::source_location where = std::source_location::current()) {
+[[noreturn]] inline void fault(std::string message, std::source_location where = std::source_location::current()) {
     throw Fault(std::move(message), where);
 }
 

@@ -5,8 +5,7 @@
 
 namespace vuzad {
 
-namespace {
-}
+namespace {}
 
 std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) noexcept {
     using namespace std::chrono;
@@ -65,8 +64,8 @@ std::string civil_text(Instant t, const char* offset) {
     } else {
         n = std::snprintf(buf, sizeof buf, "%+05lld", static_cast<long long>(c.year));
     }
-    n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), "-%02u-%02uT%02u:%02u:%02u",
-                       c.month, c.day, c.hour, c.minute, c.second);
+    n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), "-%02u-%02uT%02u:%02u:%02u", c.month, c.day,
+                       c.hour, c.minute, c.second);
     const std::uint32_t ns = c.nanos;
     const auto room = [&] { return sizeof buf - static_cast<std::size_t>(n); };
     if (ns == 0) {

@@ -29,8 +29,8 @@ struct Duration {
 // A broken-down UTC date-time.
 struct CivilTime {
     std::int64_t year;
-    unsigned month;   // 1 ..= 12
-    unsigned day;     // 1 ..= 31
+    unsigned month;  // 1 ..= 12
+    unsigned day;    // 1 ..= 31
     unsigned hour, minute, second;
     std::uint32_t nanos;
 };
@@ -46,9 +46,7 @@ constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept {
     const std::int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
-constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) noexcept {
-    return a - floor_div(a, b) * b;
-}
+constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) noexcept { return a - floor_div(a, b) * b; }
 
 // Milliseconds since the epoch, rounded down (also before 1970): the
 // fraction is never negative, so truncating it rounds down. Inline, as every

@@ -78,8 +78,8 @@
 // `collect` converts every argument once into native values, then loops with
 // the one cursor step (`ctx_run_held`, under one shared hold of the store,
 // each bar passed in place), and
-// puts each result straight into the list it returns. No borrow of the cursor cell is held while Python code can run: the
-// arguments are converted before the bar is read.
+// puts each result straight into the list it returns. No borrow of the cursor cell is held while Python code can run:
+// the arguments are converted before the bar is read.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -312,8 +312,7 @@ template <class R>
 class ResultList {
 public:
     explicit ResultList(std::size_t expected)
-        : list_(py::checked(PyList_New(static_cast<Py_ssize_t>(expected)))),
-          room_(static_cast<Py_ssize_t>(expected)) {}
+        : list_(py::checked(PyList_New(static_cast<Py_ssize_t>(expected)))), room_(static_cast<Py_ssize_t>(expected)) {}
 
     void append(const R& v) noexcept {
         if (failed_) return;

@@ -42,8 +42,8 @@ std::vector<OhlcvBar> ArcOhlcv::copy_range(std::uint64_t start, std::uint64_t en
 
 std::string ArcOhlcv::debug_text() const {
     return read([](const Ohlcv& o) {
-        return "ArcOhlcv { inner: Ohlcv { bars: [" + std::to_string(o.bars.size()) + " bars], timeframe: " +
-               o.timeframe.debug_text() + " } }";
+        return "ArcOhlcv { inner: Ohlcv { bars: [" + std::to_string(o.bars.size()) +
+               " bars], timeframe: " + o.timeframe.debug_text() + " } }";
     });
 }
 
@@ -163,8 +163,7 @@ void check_column(const std::optional<Column>& column, const char* name, std::op
     if (!column) return;
     if (!n) n = column->size();
     if (column->size() != *n) {
-        fault(std::string("assertion failed: ") + name + ".is_none() || " + name +
-              ".as_ref().unwrap().len() == len");
+        fault(std::string("assertion failed: ") + name + ".is_none() || " + name + ".as_ref().unwrap().len() == len");
     }
 }
 
@@ -240,8 +239,8 @@ std::vector<std::string> bar_problems(const std::vector<OhlcvBar>& bars) {
         issues.clear();
         collect_bar_issues(bars[i], i > 0 ? &bars[i - 1] : nullptr, has_volume, issues);
         if (issues.empty()) continue;
-        std::string line = "bar[" + std::to_string(i) + " | " + optional_instant_debug_text(bars[i].open_time) +
-                           " | " + optional_instant_debug_text(bars[i].close_time) + "]: ";
+        std::string line = "bar[" + std::to_string(i) + " | " + optional_instant_debug_text(bars[i].open_time) + " | " +
+                           optional_instant_debug_text(bars[i].close_time) + "]: ";
         for (std::size_t k = 0; k < issues.size(); ++k) {
             if (k > 0) line += ", ";
             line += issues[k];

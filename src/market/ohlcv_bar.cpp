@@ -32,10 +32,9 @@ std::string optional_instant_debug_text(const std::optional<Instant>& t) {
 
 std::string OhlcvBar::debug_text() const {
     return "OhlcvBar { open_time: " + optional_instant_debug_text(open_time) +
-           ", close_time: " + optional_instant_debug_text(close_time) +
-           ", open: " + float_debug_text(open) + ", high: " + float_debug_text(high) +
-           ", low: " + float_debug_text(low) + ", close: " + float_debug_text(close) +
-           ", volume: " + float_debug_text(volume) + " }";
+           ", close_time: " + optional_instant_debug_text(close_time) + ", open: " + float_debug_text(open) +
+           ", high: " + float_debug_text(high) + ", low: " + float_debug_text(low) +
+           ", close: " + float_debug_text(close) + ", volume: " + float_debug_text(volume) + " }";
 }
 
 }  // namespace vuzad

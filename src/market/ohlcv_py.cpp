@@ -288,9 +288,8 @@ py::Ref PyOhlcv::to_pandas() const {
     const auto attribute = [&](const char* name) { return py::checked(PyObject_GetAttrString(pandas.get(), name)); };
     const auto micros_column = [&](const TimeColumn& times) {
         py::Ref to_datetime = attribute("to_datetime");
-        py::Ref micros = buffer_view<std::int64_t>(times.size(), "q", [&](std::size_t i) {
-            return times[i] ? micros_of(*times[i]) : micros_absent;
-        });
+        py::Ref micros = buffer_view<std::int64_t>(
+            times.size(), "q", [&](std::size_t i) { return times[i] ? micros_of(*times[i]) : micros_absent; });
         py::Ref args = py::checked(PyTuple_Pack(1, micros.get()));
         py::Ref kwargs = py::checked(Py_BuildValue("{s:s,s:O}", "unit", "us", "utc", Py_True));
         return py::checked(PyObject_Call(to_datetime.get(), args.get(), kwargs.get()));

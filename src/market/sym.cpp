@@ -29,7 +29,8 @@ constexpr std::array<KindName, 6> kind_names{{
 }};
 
 const KindName* name_of(SymKind::Kind kind) {
-    const auto it = std::find_if(kind_names.begin(), kind_names.end(), [&](const KindName& n) { return n.kind == kind; });
+    const auto it =
+        std::find_if(kind_names.begin(), kind_names.end(), [&](const KindName& n) { return n.kind == kind; });
     return it == kind_names.end() ? nullptr : &*it;
 }
 
@@ -44,8 +45,8 @@ struct EscapeRange {
 bool needs_escape(char32_t c) {
     if (c >= 0x20 && c < 0x7F) return false;
     const std::span<const EscapeRange> ranges(escaped_ranges);
-    const auto after = std::upper_bound(ranges.begin(), ranges.end(), c,
-                                        [](char32_t v, const EscapeRange& r) { return v < r.first; });
+    const auto after =
+        std::upper_bound(ranges.begin(), ranges.end(), c, [](char32_t v, const EscapeRange& r) { return v < r.first; });
     return after != ranges.begin() && c <= std::prev(after)->last;
 }
 
@@ -116,13 +117,26 @@ std::string text_debug_text(std::string_view text) {
         const std::string_view source = text.substr(0, cp.length);
         text.remove_prefix(cp.length);
         switch (cp.value) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            case '\0': out += "\\0"; continue;
-            default: break;
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case '\0':
+                out += "\\0";
+                continue;
+            default:
+                break;
         }
         // A malformed byte is written as the replacement character's escape,
         // so that the debug text itself is always valid UTF-8.

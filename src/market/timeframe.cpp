@@ -15,8 +15,8 @@ using Unit = Timeframe::Unit;
 struct UnitInfo {
     char letter;
     const char* name;
-    std::uint64_t seconds;  // 0: no duration
-    const char* range_unit; // unit named by the out-of-range fault
+    std::uint64_t seconds;   // 0: no duration
+    const char* range_unit;  // unit named by the out-of-range fault
 };
 
 constexpr std::array<UnitInfo, 10> units{{

@@ -105,8 +105,8 @@ public:
         bool taken;
         if constexpr (Atomic) {
             std::int64_t expected = 0;
-            taken = std::atomic_ref<std::int64_t>(flag).compare_exchange_strong(
-                expected, -1, std::memory_order_acquire, std::memory_order_relaxed);
+            taken = std::atomic_ref<std::int64_t>(flag).compare_exchange_strong(expected, -1, std::memory_order_acquire,
+                                                                                std::memory_order_relaxed);
         } else {
             taken = flag == 0;
             if (taken) flag = -1;
@@ -351,7 +351,8 @@ struct MethodImpl {
         if constexpr (is_member) {
             ReceiverOf<T, Tr::is_const> recv(self);
             return call_with_arguments<A...>(bound, sig(), [&](auto&&... a) {
-                return result_of<R>([&]() -> decltype(auto) { return (recv.get().*Fn)(std::forward<decltype(a)>(a)...); });
+                return result_of<R>(
+                    [&]() -> decltype(auto) { return (recv.get().*Fn)(std::forward<decltype(a)>(a)...); });
             });
         } else {
             return call_with_arguments<A...>(bound, sig(), [&](auto&&... a) {
@@ -377,8 +378,11 @@ struct MethodImpl {
     static Member member() {
         const int kind = is_member ? 0 : METH_STATIC;
         if constexpr (Tr::arity == 0) {
-            return Member{.kind = Member::Kind::Method, .name = Name.c_str(), .method = &noargs,
-                          .flags = kind | METH_NOARGS, .doc = sig().doc()};
+            return Member{.kind = Member::Kind::Method,
+                          .name = Name.c_str(),
+                          .method = &noargs,
+                          .flags = kind | METH_NOARGS,
+                          .doc = sig().doc()};
         } else {
             return Member{.kind = Member::Kind::Method,
                           .name = Name.c_str(),
@@ -406,9 +410,8 @@ struct CtorImpl {
     }
     template <class... A>
     static Ref invoke(PyObject* const* bound, TypeList<A...>) {
-        return call_with_arguments<A...>(bound, sig(), [&](auto&&... a) {
-            return make_instance<T>(Fn(std::forward<decltype(a)>(a)...));
-        });
+        return call_with_arguments<A...>(
+            bound, sig(), [&](auto&&... a) { return make_instance<T>(Fn(std::forward<decltype(a)>(a)...)); });
     }
     static PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
         return guarded(
@@ -425,7 +428,8 @@ struct CtorImpl {
 template <class T, auto Fn, Text Params = "">
 Member ctor() {
     using Impl = CtorImpl<T, Fn, Params>;
-    return Member{.kind = Member::Kind::Ctor, .doc = Impl::sig().text_signature().c_str(),
+    return Member{.kind = Member::Kind::Ctor,
+                  .doc = Impl::sig().text_signature().c_str(),
                   .slot_fn = reinterpret_cast<void*>(&Impl::tp_new)};
 }
 
@@ -477,15 +481,18 @@ PyObject* unary_slot(PyObject* self) noexcept {
 
 template <class T, auto Fn>
 Member slot_str() {
-    return Member{.kind = Member::Kind::Slot, .slot = Py_tp_str, .slot_fn = reinterpret_cast<void*>(&unary_slot<T, Fn>)};
+    return Member{
+        .kind = Member::Kind::Slot, .slot = Py_tp_str, .slot_fn = reinterpret_cast<void*>(&unary_slot<T, Fn>)};
 }
 template <class T, auto Fn>
 Member slot_repr() {
-    return Member{.kind = Member::Kind::Slot, .slot = Py_tp_repr, .slot_fn = reinterpret_cast<void*>(&unary_slot<T, Fn>)};
+    return Member{
+        .kind = Member::Kind::Slot, .slot = Py_tp_repr, .slot_fn = reinterpret_cast<void*>(&unary_slot<T, Fn>)};
 }
 template <class T, auto Fn>
 Member slot_int() {
-    return Member{.kind = Member::Kind::Slot, .slot = Py_nb_int, .slot_fn = reinterpret_cast<void*>(&unary_slot<T, Fn>)};
+    return Member{
+        .kind = Member::Kind::Slot, .slot = Py_nb_int, .slot_fn = reinterpret_cast<void*>(&unary_slot<T, Fn>)};
 }
 
 template <class T, auto Fn>
@@ -494,14 +501,16 @@ Py_ssize_t len_impl(PyObject* self) noexcept {
         [&] {
             Shared<T> recv(self);
             const std::uint64_t n = (recv.get().*Fn)();
-            if (n > static_cast<std::uint64_t>(PY_SSIZE_T_MAX)) raise_overflow_error("length does not fit a Py_ssize_t");
+            if (n > static_cast<std::uint64_t>(PY_SSIZE_T_MAX))
+                raise_overflow_error("length does not fit a Py_ssize_t");
             return static_cast<Py_ssize_t>(n);
         },
         static_cast<Py_ssize_t>(-1));
 }
 template <class T, auto Fn>
 Member slot_len() {
-    return Member{.kind = Member::Kind::Slot, .slot = Py_mp_length, .slot_fn = reinterpret_cast<void*>(&len_impl<T, Fn>)};
+    return Member{
+        .kind = Member::Kind::Slot, .slot = Py_mp_length, .slot_fn = reinterpret_cast<void*>(&len_impl<T, Fn>)};
 }
 
 template <class T, auto Fn, Text Param>
@@ -517,7 +526,8 @@ PyObject* getitem_impl(PyObject* self, PyObject* key) noexcept {
 }
 template <class T, auto Fn, Text Param>
 Member slot_getitem() {
-    return Member{.kind = Member::Kind::Slot, .slot = Py_mp_subscript,
+    return Member{.kind = Member::Kind::Slot,
+                  .slot = Py_mp_subscript,
                   .slot_fn = reinterpret_cast<void*>(&getitem_impl<T, Fn, Param>)};
 }
 
@@ -533,7 +543,8 @@ PyObject* iter_self_impl(PyObject* self) noexcept {
 }
 template <class T>
 Member slot_iter_self() {
-    return Member{.kind = Member::Kind::Slot, .slot = Py_tp_iter, .slot_fn = reinterpret_cast<void*>(&iter_self_impl<T>)};
+    return Member{
+        .kind = Member::Kind::Slot, .slot = Py_tp_iter, .slot_fn = reinterpret_cast<void*>(&iter_self_impl<T>)};
 }
 
 // `__next__` from a function returning an optional: nothing ends the iteration.
@@ -554,7 +565,8 @@ PyObject* next_impl(PyObject* self) noexcept {
 }
 template <class T, auto Fn>
 Member slot_next() {
-    return Member{.kind = Member::Kind::Slot, .slot = Py_tp_iternext, .slot_fn = reinterpret_cast<void*>(&next_impl<T, Fn>)};
+    return Member{
+        .kind = Member::Kind::Slot, .slot = Py_tp_iternext, .slot_fn = reinterpret_cast<void*>(&next_impl<T, Fn>)};
 }
 
 // Rich comparison: `Fn(other, op)` returns a Ref (NotImplemented allowed).
@@ -569,7 +581,8 @@ PyObject* richcompare_impl(PyObject* self, PyObject* other, int op) noexcept {
 }
 template <class T, auto Fn>
 Member slot_richcompare() {
-    return Member{.kind = Member::Kind::Slot, .slot = Py_tp_richcompare,
+    return Member{.kind = Member::Kind::Slot,
+                  .slot = Py_tp_richcompare,
                   .slot_fn = reinterpret_cast<void*>(&richcompare_impl<T, Fn>)};
 }
 

@@ -30,7 +30,8 @@ bool Convert<bool>::from_other(PyObject* o) {
     PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(o));
     Ref module = checked(PyObject_GetAttrString(type, "__module__"));
     Ref name = checked(PyObject_GetAttrString(type, "__name__"));
-    const bool numpy_bool = PyUnicode_Check(module.get()) && PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0 &&
+    const bool numpy_bool = PyUnicode_Check(module.get()) &&
+                            PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0 &&
                             PyUnicode_Check(name.get()) &&
                             (PyUnicode_CompareWithASCIIString(name.get(), "bool_") == 0 ||
                              PyUnicode_CompareWithASCIIString(name.get(), "bool") == 0);
@@ -159,12 +160,13 @@ bool read_float_buffer(PyObject* o, std::vector<double>& out) {
     // The limited API has no buffer access of its own: the bytes are copied
     // by assigning the source, seen as bytes, to a writable view of the vector.
     const Ref bytes = checked(PyObject_CallMethodObjArgs(view.get(), buffer_name(BufferName::cast),
-                                                        buffer_name(BufferName::bytes_format), nullptr));
+                                                         buffer_name(BufferName::bytes_format), nullptr));
     const Py_ssize_t size = PyObject_Size(bytes.get());
     if (size < 0) throw ErrorAlreadySet{};
     std::vector<double> values(static_cast<std::size_t>(size) / sizeof(double));
     if (!values.empty()) {
-        const Ref target = checked(PyMemoryView_FromMemory(reinterpret_cast<char*>(values.data()), size, writable_memory));
+        const Ref target =
+            checked(PyMemoryView_FromMemory(reinterpret_cast<char*>(values.data()), size, writable_memory));
         if (PySequence_SetSlice(target.get(), 0, size, bytes.get()) < 0) throw ErrorAlreadySet{};
     }
     out = std::move(values);
@@ -206,8 +208,9 @@ const DatetimeApi& datetime_api() {
     if (cell == nullptr) {
         // Kept for the life of the process, like the module itself.
         cell = new DatetimeApi{datetime_type.release(), timedelta_type.release(), utc.release(),
-                               epoch.release(), subtract.release(), zero.release(), intern("tzinfo"), intern("utcoffset"),
-                               intern("days"), intern("seconds"), intern("microseconds")};
+                               epoch.release(),         subtract.release(),       zero.release(),
+                               intern("tzinfo"),        intern("utcoffset"),      intern("days"),
+                               intern("seconds"),       intern("microseconds")};
     }
     return *cell;
 }
@@ -216,7 +219,6 @@ std::int64_t int_attr(PyObject* o, PyObject* name) {
     Ref v = checked(PyObject_GetAttr(o, name));
     return from_py<std::int64_t>(v.get());
 }
-
 
 }  // namespace
 
@@ -249,9 +251,9 @@ Ref Convert<Instant>::to(Instant t) {
     const CivilTime c = civil_from_instant(t);
     if (c.year < 1 || c.year > 9999) raise_value_error("invalid or out-of-range date");
     return checked(PyObject_CallFunction(api.datetime_type, "iiiiiiiO", static_cast<int>(c.year),
-                                         static_cast<int>(c.month), static_cast<int>(c.day),
-                                         static_cast<int>(c.hour), static_cast<int>(c.minute),
-                                         static_cast<int>(c.second), static_cast<int>(c.nanos / 1000), api.utc));
+                                         static_cast<int>(c.month), static_cast<int>(c.day), static_cast<int>(c.hour),
+                                         static_cast<int>(c.minute), static_cast<int>(c.second),
+                                         static_cast<int>(c.nanos / 1000), api.utc));
 }
 
 Duration Convert<Duration>::from(PyObject* o) {

@@ -56,10 +56,9 @@ std::string_view short_path(std::string_view file) {
 
 void set_fault(const std::string& message, const std::source_location* where) {
     const std::string thread = current_thread_name();
-    const std::string position =
-        where ? std::string(short_path(where->file_name())) + ":" + std::to_string(where->line()) + ":" +
-                    std::to_string(where->column())
-              : std::string("<unknown>");
+    const std::string position = where ? std::string(short_path(where->file_name())) + ":" +
+                                             std::to_string(where->line()) + ":" + std::to_string(where->column())
+                                       : std::string("<unknown>");
     const std::string report =
         "thread '" + thread + "' stopped on an internal fault at " + position + ":\n" + message + "\n";
     PySys_WriteStderr("%s", report.c_str());

@@ -43,8 +43,7 @@ Ref fetch_error();
 void set_error_from_current_exception() noexcept;
 
 // Raises the panic exception for an internal fault.
-[[noreturn]] void raise_fault(std::string message,
-                              std::source_location where = std::source_location::current());
+[[noreturn]] void raise_fault(std::string message, std::source_location where = std::source_location::current());
 
 // "'int' object cannot be converted to 'Ohlcv'"
 [[noreturn]] void raise_cannot_convert(PyObject* obj, const char* target);

@@ -11,8 +11,8 @@ PyObject* module_entry(ModuleSpec& spec) noexcept {
             if (id == -1) throw ErrorAlreadySet{};
             std::int64_t expected = -1;
             if (!spec.interpreter.compare_exchange_strong(expected, id) && expected != id) {
-                throw Error(PyExc_ImportError, std::string("module ") + spec.def.m_name +
-                                                   " does not support loading in subinterpreters");
+                throw Error(PyExc_ImportError,
+                            std::string("module ") + spec.def.m_name + " does not support loading in subinterpreters");
             }
             if (spec.cell != nullptr) return Ref::borrow(spec.cell).release();
             Ref module = checked(PyModule_Create2(&spec.def, 3));

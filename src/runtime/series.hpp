@@ -257,8 +257,8 @@ public:
     // The element k evaluations back; na when k < 0 or k >= size(). An
     // offset of N or more is a read the declaration did not provide for.
     E get(std::int64_t k) const {
-        if (k >= static_cast<std::int64_t>(N)) fault("Recent: offset " + std::to_string(k) + " beyond the " +
-                                                     std::to_string(N) + " elements kept");
+        if (k >= static_cast<std::int64_t>(N))
+            fault("Recent: offset " + std::to_string(k) + " beyond the " + std::to_string(N) + " elements kept");
         if (!detail::offset_in_range(k, count_)) return detail::NaOf<E>::value;
         return items_[static_cast<std::size_t>(k)];
     }

@@ -126,8 +126,8 @@ namespace detail {
 // b1)` sees the current and previous values; comparisons with a NaN previous
 // value are false.
 template <class Sc, class Crossed>
-rt::Bool3 cross_eval(Sc& sc, const rt::BarRef& bar, rt::FloatSeries& s1, rt::FloatSeries& s2, double v1,
-                     double v2, Crossed crossed) {
+rt::Bool3 cross_eval(Sc& sc, const rt::BarRef& bar, rt::FloatSeries& s1, rt::FloatSeries& s2, double v1, double v2,
+                     Crossed crossed) {
     s1.push(v1);
     s2.push(v2);
     sc.advance_bar(bar);
@@ -179,10 +179,9 @@ struct Incr_fn_cross_2e18b2 : rt::Script<> {
     using Script::Script;
 
     rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value) {
-        return detail::cross_eval(sc, bar, source1, source2, source1_value, source2_value,
-                                  [](double a, double b, double a1, double b1) {
-                                      return (a > b && a1 < b1) || (a < b && a1 > b1);
-                                  });
+        return detail::cross_eval(
+            sc, bar, source1, source2, source1_value, source2_value,
+            [](double a, double b, double a1, double b1) { return (a > b && a1 < b1) || (a < b && a1 > b1); });
     }
 
     rt::FloatSeries source1;

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <tuple>
 
-#include "market/ctx.hpp"
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/statistics.hpp"
 #include "indicators/basic/windows.hpp"
+#include "market/ctx.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
 #include "runtime/series.hpp"
@@ -58,8 +58,7 @@ struct Incr_fn_bollinger_bands_32acba : BollingerState {
     static constexpr const char* params = "_6748_src=..., _6749_length=None, _6750_mult=None";
     using BollingerState::BollingerState;
 
-    std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam length,
-                                    rt::FloatParam mult) {
+    std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult) {
         const BollingerFrame f = frame(bar, src_value, length, mult);
         if (std::isnan(f.basis) || std::isnan(f.half_width)) return {rt::na_float, rt::na_float};
         return {f.upper(), f.lower()};

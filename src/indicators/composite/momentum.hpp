@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <tuple>
 
-#include "market/ctx.hpp"
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/series.hpp"
 #include "indicators/basic/weighted.hpp"
+#include "market/ctx.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
 #include "runtime/series.hpp"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "market/ctx.hpp"
 #include "indicators/basic/averages.hpp"
+#include "market/ctx.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
 #include "runtime/series.hpp"

@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <tuple>
 
-#include "market/ctx.hpp"
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/series.hpp"
 #include "indicators/basic/statistics.hpp"
 #include "indicators/basic/weighted.hpp"
 #include "indicators/basic/windows.hpp"
+#include "market/ctx.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
 #include "runtime/series.hpp"
@@ -115,8 +115,7 @@ struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .
         }
     };
 
-    double eval(const rt::BarRef& bar, rt::IntParam fast_length, rt::IntParam medium_length,
-                rt::IntParam slow_length) {
+    double eval(const rt::BarRef& bar, rt::IntParam fast_length, rt::IntParam medium_length, rt::IntParam slow_length) {
         sc.advance_bar(bar);
         buying_pressure.carry_forward();
         const double prev_close = sc.close.get(1);

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <tuple>
 
-#include "market/ctx.hpp"
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/statistics.hpp"
+#include "market/ctx.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
 #include "runtime/series.hpp"
@@ -95,7 +95,8 @@ struct Incr_fn_money_flow_index_b3d0e8 : rt::Script<rt::BarReads{.volume = 1}> {
 // chaikin_money_flow: sum(mfv, n) / sum(volume, n), mfv = ((((close + close)
 // - low) - high) / (high - low)) × volume, 0 for a bar whose high equals its
 // low, n default 20; NaN until n valid values in each sum.
-struct Incr_fn_chaikin_money_flow_a14709 : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = 1, .volume = rt::all}> {
+struct Incr_fn_chaikin_money_flow_a14709
+    : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = 1, .volume = rt::all}> {
     static constexpr const char* name = "Incr_fn_chaikin_money_flow_a14709";
     static constexpr const char* params = "_6756_length=None";
     using Script::Script;
