@@ -116,8 +116,8 @@ public:
         for (std::size_t c = 0; c < columns_; ++c) {
             const unsigned bits = cells_[r * columns_ + c];
             text += static_cast<char>(0xE2);
-            text += static_cast<char>(0xA0 | (bits >> 6));
-            text += static_cast<char>(0x80 | (bits & 0x3F));
+            text += static_cast<char>(0xA0U | (bits >> 6));
+            text += static_cast<char>(0x80U | (bits & 0x3FU));
         }
         return text;
     }

@@ -9,7 +9,7 @@ namespace vuzad {
 
 class Fault : public std::runtime_error {
 public:
-    Fault(std::string message, std::source_location where) : std::runtime_error(std::move(message)), where_(where) {}
+    Fault(const std::string& message, std::source_location where) : std::runtime_error(message), where_(where) {}
     const std::source_location& where() const noexcept { return where_; }
 
 private:

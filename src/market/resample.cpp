@@ -160,7 +160,7 @@ Instant calendar_bucket_start(Instant t, Unit unit, std::uint64_t n) {
         case Unit::Months: {
             const CivilTime c = civil_from_instant(t);
             const std::int64_t month_index = c.year * 12 + static_cast<std::int64_t>(c.month) - 1;
-            const int128 start = period_start(month_index, 1970 * 12, n);
+            const int128 start = period_start(month_index, std::int64_t{1970} * 12, n);
             // floor division by 12 on the 128-bit value
             const int128 year = (start >= 0 ? start : start - 11) / 12;
             return first_of_month(year, static_cast<unsigned>(start - year * 12) + 1, t, unit, n);

@@ -21,7 +21,7 @@ std::string join_quoted_names(const std::vector<std::string>& names) {
     std::string out;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) {
-            if (names.size() > 2) out += ",";
+            if (names.size() > 2) out += ',';
             out += i + 1 == names.size() ? " and " : " ";
         }
         out += "'" + names[i] + "'";

@@ -142,7 +142,7 @@ void raise_cannot_convert(PyObject* obj, const char* target) {
     message += type_name_of(obj);
     message += "' object cannot be converted to '";
     message += target;
-    message += "'";
+    message += '\'';
     raise_type_error(std::move(message));
 }
 
