@@ -3,6 +3,7 @@ registration table, then the protocol's rules once each, shown through the
 simple average."""
 import gc
 import math
+import struct
 import subprocess
 import sys
 import textwrap
@@ -218,6 +219,43 @@ def test_extreme_lengths_end_without_failing(name, length):
     cls = getattr(_lib, name)
     values = collect_rows(cls, WALK[:30], **{keyword: length for keyword in length_keywords(cls)})
     assert len(values) == 30
+
+
+def float_bits(values):
+    """Every float of a result list as its bit pattern, through tuples."""
+    out = []
+    for v in values:
+        for x in v if isinstance(v, tuple) else (v,):
+            out.append(struct.pack("<d", x) if isinstance(x, float) else x)
+    return out
+
+
+QUIET_NAN = struct.pack("<d", float("nan"))
+
+
+# Lengths of 0 and below meet 0/0 and NaNs of either sign inside the steps;
+# an na result is still the one quiet NaN, the same in next and collect.
+@pytest.mark.parametrize("length", [0, -1, 1])
+@pytest.mark.parametrize("name", [name for name in CLASSES if length_keywords(getattr(_lib, name))])
+def test_na_results_are_the_one_quiet_nan(name, length):
+    cls = getattr(_lib, name)
+    n = 12
+    store = make_store(n)
+    nexts, collect_kwargs = inputs_for(cls, n)
+    for keyword in length_keywords(cls):
+        collect_kwargs[keyword] = length
+        for kw in nexts:
+            kw[keyword] = length
+    ctx = vc.Ctx(store)
+    stepped = cls(ctx)
+    by_next = []
+    for kwargs in nexts:
+        ctx.next()
+        by_next.append(stepped.next(**kwargs))
+    collected = cls(vc.Ctx(store)).collect(**collect_kwargs)
+    assert float_bits(collected) == float_bits(by_next)
+    nans = [b for b in float_bits(collected) if isinstance(b, bytes) and math.isnan(struct.unpack("<d", b)[0])]
+    assert all(b == QUIET_NAN for b in nans)
 
 
 # ---- the protocol's rules, once each ----

@@ -207,6 +207,8 @@ def test_a_buffer_converts_as_its_elements_do(buffer, call):
 
 @pytest.mark.parametrize("make", [np.array, lambda v: array.array("d", v)], ids=["float64", "array d"])
 def test_a_float_buffer_keeps_every_bit(make):
-    # highest over one bar gives back its input: NaN payload, -0.0 and all.
+    # highest over one bar gives back its input, -0.0 and all; an na result
+    # is always the one quiet NaN, whatever NaN came in.
     got = HIGHEST(ctx_of(len(VALUES))).collect(make(VALUES), 1)
-    assert [struct.pack("<d", v) for v in got] == [struct.pack("<d", v) for v in VALUES]
+    quiet = struct.pack("<d", float("nan"))
+    assert [struct.pack("<d", v) for v in got] == [quiet if math.isnan(v) else struct.pack("<d", v) for v in VALUES]

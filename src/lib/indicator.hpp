@@ -83,6 +83,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -265,7 +266,13 @@ inline constexpr bool is_tuple_v<std::tuple<E...>> = true;
 // A scalar result as a new reference, or null with the Python error set when
 // the object cannot be made. No Python code runs: floats and ints are not
 // tracked by the cycle collector, and bools and None are shared.
-inline PyObject* new_result_item(double v) noexcept { return PyFloat_FromDouble(v); }
+// An na float result is always the one quiet NaN: which NaN an operation on
+// two NaNs yields follows the operand order the compiler picks, so without
+// this the sign bit of an na result could differ between builds, and between
+// `next` and `collect`.
+inline PyObject* new_result_item(double v) noexcept {
+    return PyFloat_FromDouble(v != v ? std::numeric_limits<double>::quiet_NaN() : v);
+}
 inline PyObject* new_result_item(const rt::OptInt& v) noexcept {
     return v ? PyLong_FromLongLong(*v) : py::Ref::borrow(Py_None).release();
 }
