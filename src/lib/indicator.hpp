@@ -5,9 +5,10 @@
 //
 // ---- writing an indicator ----
 //
-// An indicator is a plain engine type in namespace vuzad::ind (its header
-// includes no Python header; it must be nothrow-movable, which records and
-// series are), for example in indicators/basic/averages.hpp:
+// An indicator is a plain engine type in namespace vuzad::ind, one section of
+// its family header (which includes no Python header; the type must be
+// nothrow-movable, which records and series are), for example in
+// indicators/basic/averages.hpp:
 //
 //   struct Incr_fn_sma_37499f : rt::Script<> {
 //       static constexpr const char* name = "Incr_fn_sma_37499f";
@@ -29,7 +30,11 @@
 //       // read before the call, so an evaluation that cannot find a bar never
 //       // gets here and leaves no trace. In `collect` it runs while the store
 //       // is held shared: it reads bars only from `bar`, never the store.
-//       double eval(const rt::BarRef& bar, double src, rt::IntParam length);
+//       double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+//           src.push(src_value);
+//           sc.advance_bar(bar);
+//           return sma.sma(src, length.resolve(14));
+//       }
 //
 //       // State, in this order: call-site records, own series, input series.
 //       SmaState sma;
