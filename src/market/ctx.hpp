@@ -50,16 +50,11 @@ inline std::optional<std::uint64_t> ctx_next(const CtxCell& cell);
 // one evaluation of the bar it steps to needs.
 std::optional<CountedBar> ctx_next_bar(const CtxCell& cell);
 
-// Steps as ctx_next does, over and over, calling `on_bar(const CountedBar&)`
-// with each bar reached until the store has no further bar or `on_bar`
-// returns false. The whole run holds the store shared once, so no edit comes
-// between two steps; `on_bar` gets the bar it needs and must not reach the
-// store itself.
-template <class OnBar>
-void ctx_run(const CtxCell& cell, OnBar&& on_bar);
-
-// The same run with each bar handed over in place (`on_bar(const HeldBar&)`),
-// not copied: for loops that read a few fields of every bar.
+// Steps as ctx_next does, over and over, calling `on_bar(const HeldBar&)`
+// with each bar reached, in place in the store, until the store has no
+// further bar or `on_bar` returns false. The whole run holds the store shared
+// once, so no edit comes between two steps; `on_bar` gets the bar it needs
+// and must not reach the store itself.
 template <class OnBar>
 void ctx_run_held(const CtxCell& cell, OnBar&& on_bar);
 
@@ -106,14 +101,6 @@ void ctx_run_held(const CtxCell& cell, OnBar&& on_bar) {
         while (const auto bar = detail::ctx_step(cell, held)) {
             if (!on_bar(*bar)) return;
         }
-    });
-}
-
-template <class OnBar>
-void ctx_run(const CtxCell& cell, OnBar&& on_bar) {
-    ctx_run_held(cell, [&](const HeldBar& held) {
-        const CountedBar bar{held.bar, held.index, held.count};
-        return on_bar(bar);
     });
 }
 

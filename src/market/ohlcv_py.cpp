@@ -68,10 +68,7 @@ std::optional<std::vector<Element>> column_value(PyObject* df, const char* name,
     if (PyUnicode_Check(value.get())) {
         py::raise_type_error(std::string("column '") + name + "' is a str, not a sequence of values");
     }
-    std::vector<Element> out;
-    out.reserve(static_cast<std::size_t>(py::sequence_length_hint(value.get())));
-    py::for_each_item(value.get(), [&](PyObject* item) { out.push_back(convert(item)); });
-    return out;
+    return py::sequence_to_vector<Element>(value.get(), std::forward<F>(convert));
 }
 
 // The column `name` of `df`: one read to learn whether it is there, one for

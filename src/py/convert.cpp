@@ -61,12 +61,6 @@ void raise_not_a_sequence(PyObject* o) {
     raise_cannot_convert(o, "Sequence");
 }
 
-Py_ssize_t sequence_length_hint(PyObject* o) {
-    if (PyList_Check(o)) return PyList_Size(o);
-    if (PyTuple_Check(o)) return PyTuple_Size(o);
-    return 0;
-}
-
 std::size_t claimed_reservation(PyObject* o) {
     const Py_ssize_t n = PyObject_Size(o);
     if (n < 0) {

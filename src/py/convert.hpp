@@ -133,10 +133,6 @@ void for_each_item(PyObject* o, F&& f) {
     walk_sequence(o, [](std::size_t) {}, std::forward<F>(f));
 }
 
-// The room to reserve before `for_each_item`: the size of a list or tuple, 0
-// for any other sequence (its length is asked by `for_each_item`).
-Py_ssize_t sequence_length_hint(PyObject* o);
-
 // The elements of a sequence, each converted by `convert(item)`.
 template <class T, class F>
 std::vector<T> sequence_to_vector(PyObject* o, F&& convert) {
