@@ -393,17 +393,24 @@ def test_next_without_a_step_evaluates_bar_zero_again_and_again():
     assert ind.collect([0, 7, 9], 2) == [6.0, 8.0]  # continues after the cursor
 
 
-def test_a_missing_bar_fails_and_leaves_no_trace():
+# The average reads no value of the bar, only its position; atr reads high,
+# low and close: the two ways `next` finds its bar fail alike.
+@pytest.mark.parametrize(
+    "cls, args",
+    [(Sma, (5.0, 2)), (_lib.Incr_fn_atr_ffd7a8, (2,))],
+    ids=["position only", "bar values"],
+)
+def test_a_missing_bar_fails_and_leaves_no_trace(cls, args):
     store = vc.Ohlcv()
     ctx = vc.Ctx(store)
-    ind = Sma(ctx)
-    assert ind.collect([1.0]) == []
+    ind = cls(ctx)
+    assert ind.collect() == []
     with internal_fault() as info:
-        ind.next(5.0, 2)
-    assert "no bar at the cursor's index 0" in str(info.value)
-    store.push(vc.OhlcvBar(close=1.0))
-    assert math.isnan(ind.next(7.0, 2))  # 5.0 was never pushed
-    assert ind.next(9.0, 2) == 8.0
+        ind.next(*args)
+    assert "no bar at the cursor's index 0 (the store holds 0)" in str(info.value)
+    store.push(vc.OhlcvBar(open=1.0, high=3.0, low=1.0, close=2.0))
+    fresh = cls(vc.Ctx(store))
+    assert same([ind.next(*args), ind.next(*args)], [fresh.next(*args), fresh.next(*args)])
 
 
 def test_reentrant_calls_are_refused():

@@ -40,11 +40,10 @@ PyCtx cursor(const PyBacktest& b) { return PyCtx{b.ctx, b.ohlcv}; }
 
 }  // namespace
 
-PyBacktest PyBacktest::create(const PyCtx& ctx, py::Omittable<double> initial_capital,
-                              py::Omittable<bool> process_orders_on_close, py::Omittable<bool> debug) {
+PyBacktest PyBacktest::create(const PyCtx& ctx, InitialCapital initial_capital,
+                              py::Default<bool, false> process_orders_on_close, py::Default<bool, false> debug) {
     // The capital is taken as given: zero, negative and NaN included.
-    return PyBacktest{BacktestCell::make(ctx.ctx, initial_capital.value_or(1000.0),
-                                         process_orders_on_close.value_or(false), debug.value_or(false)),
+    return PyBacktest{BacktestCell::make(ctx.ctx, initial_capital.value, process_orders_on_close.value, debug.value),
                       ctx.ctx, ctx.ohlcv};
 }
 
@@ -157,7 +156,7 @@ std::vector<Member> ClassDef<PyBacktest>::members() {
     using T = PyBacktest;
     using B = Backtest;
     return {
-        ctor<T, &T::create, "ctx, initial_capital=1000.0, process_orders_on_close=False, debug=False">(),
+        ctor<T, &T::create, "ctx, initial_capital, process_orders_on_close, debug">(),
         method<T, "on_bar_open", &T::on_bar_open>(),
         method<T, "on_bar_close", &T::on_bar_close>(),
         method<T, "signal", &T::signal, "signal">(),

@@ -19,8 +19,9 @@ struct PyBacktest {
     CtxCell ctx;
     ArcOhlcv ohlcv;
 
-    static PyBacktest create(const PyCtx& ctx, py::Omittable<double> initial_capital,
-                             py::Omittable<bool> process_orders_on_close, py::Omittable<bool> debug);
+    using InitialCapital = py::Default<double, 1000.0>;
+    static PyBacktest create(const PyCtx& ctx, InitialCapital initial_capital,
+                             py::Default<bool, false> process_orders_on_close, py::Default<bool, false> debug);
 
     void on_bar_open() { backtest.write()->on_bar_open(); }
     void on_bar_close() { backtest.write()->on_bar_close(); }

@@ -12,11 +12,10 @@
 //
 //   struct Incr_fn_sma_37499f : rt::Script<> {
 //       static constexpr const char* name = "Incr_fn_sma_37499f";
-//       // The parameters of `next` and `collect` as their text signatures
-//       // show them, without $self ("" when there are none).
-//       static constexpr const char* params = "_6679_src=..., _6680_length=None";
-//       // Only where `collect` shows them differently (a bool series input):
-//       //   static constexpr const char* collect_params = "_6651_condition=...";
+//       // The names of the parameters of `next` and `collect`, in the order
+//       // of eval's ("" when there are none); their kinds, and so how the
+//       // text signatures show them, come from eval's parameter types.
+//       static constexpr Text params = "_6679_src, _6680_length";
 //
 //       // The base holds the bar context `sc` on the cursor of the Ctx the
 //       // class is made with. Its argument declares the bar values eval
@@ -49,16 +48,16 @@
 //   &add_indicator<Incr_fn_sma_37499f>,
 //
 // Parameter kinds, read from the parameter types of `eval` after the bar (in
-// order; the params text must list the same number, each shown as below, which
-// is checked at compile time):
+// order; params must name as many, which is checked at compile time), each
+// shown in the text signatures as below:
 //
 //   double          float series input, "=...". next: one float, anything the
 //                   interpreter turns into a float (None refused); omitted NaN.
 //                   collect: a sequence of floats (a str refused), omitted an
 //                   empty list; bar i reads element i (the absolute bar index),
 //                   NaN past its end.
-//   rt::Bool3       bool series input, "=None" in next, "=..." in collect
-//                   (declare collect_params). next: a bool or numpy bool; omitted
+//   rt::Bool3       bool series input, "=None" in next, "=..." in collect.
+//                   next: a bool or numpy bool; omitted
 //                   or None is na. collect: a sequence of bools or None, na past
 //                   its end.
 //   rt::IntParam    int / float / bool option, "=None". Omitted or None arrives
@@ -104,6 +103,22 @@
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
 #include "runtime/series.hpp"
+
+// A bool series value as a result: True, False, or None for na.
+template <>
+struct vuzad::py::Convert<vuzad::rt::Bool3> {
+    static PyObject* make(rt::Bool3 v) noexcept {
+        switch (v) {
+            case rt::Bool3::False:
+                return Ref::borrow(Py_False).release();
+            case rt::Bool3::True:
+                return Ref::borrow(Py_True).release();
+            case rt::Bool3::Na:
+                break;
+        }
+        return Ref::borrow(Py_None).release();
+    }
+};
 
 namespace vuzad::lib {
 
@@ -208,59 +223,6 @@ struct EvalOf<R (C::*)(const rt::BarRef&, rt::Alerts&, A...)> {
     static constexpr std::size_t arity = sizeof...(A);
 };
 
-// ---- the params text, checked at compile time ----
-
-constexpr std::string_view trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
-constexpr std::size_t param_count(std::string_view s) {
-    if (trim(s).empty()) return 0;
-    std::size_t n = 1;
-    for (char c : s) n += c == ',' ? 1 : 0;
-    return n;
-}
-
-constexpr std::string_view param_item(std::string_view s, std::size_t i) {
-    for (; i > 0; --i) s = s.substr(s.find(',') + 1);
-    return trim(s.substr(0, s.find(',')));
-}
-
-constexpr std::string_view param_name(std::string_view item) { return trim(item.substr(0, item.find('='))); }
-
-constexpr std::string_view param_shown(std::string_view item) {
-    const auto eq = item.find('=');
-    return eq == std::string_view::npos ? std::string_view{} : trim(item.substr(eq + 1));
-}
-
-template <class T>
-constexpr const char* collect_params_of() {
-    if constexpr (requires { T::collect_params; }) {
-        return T::collect_params;
-    } else {
-        return T::params;
-    }
-}
-
-template <class T, class... P>
-constexpr bool params_text_matches(TypeList<P...>) {
-    constexpr std::string_view next_text = T::params;
-    constexpr std::string_view collect_text = collect_params_of<T>();
-    if (param_count(next_text) != sizeof...(P) || param_count(collect_text) != sizeof...(P)) return false;
-    std::size_t i = 0;
-    bool ok = true;
-    [[maybe_unused]] auto check = [&](std::string_view shown_next, std::string_view shown_collect) {
-        const std::string_view a = param_item(next_text, i);
-        const std::string_view b = param_item(collect_text, i);
-        ok = ok && param_name(a) == param_name(b) && param_shown(a) == shown_next && param_shown(b) == shown_collect;
-        ++i;
-    };
-    (check(Kind<P>::shown_next, Kind<P>::shown_collect), ...);
-    return ok;
-}
-
 // ---- results ----
 
 template <class R>
@@ -268,44 +230,27 @@ inline constexpr bool is_tuple_v = false;
 template <class... E>
 inline constexpr bool is_tuple_v<std::tuple<E...>> = true;
 
-// A scalar result as a new reference, or null with the Python error set when
-// the object cannot be made. No Python code runs: floats and ints are not
-// tracked by the cycle collector, and bools and None are shared.
 // An na float result is always the one quiet NaN: which NaN an operation on
 // two NaNs yields follows the operand order the compiler picks, so without
 // this the sign bit of an na result could differ between builds, and between
 // `next` and `collect`.
-inline PyObject* new_result_item(double v) noexcept {
-    return PyFloat_FromDouble(v != v ? std::numeric_limits<double>::quiet_NaN() : v);
+inline double canonical_na(double v) noexcept { return v != v ? std::numeric_limits<double>::quiet_NaN() : v; }
+template <class V>
+V canonical_na(const V& v) noexcept {
+    return v;
 }
-inline PyObject* new_result_item(const rt::OptInt& v) noexcept {
-    return v ? PyLong_FromLongLong(*v) : py::Ref::borrow(Py_None).release();
-}
-inline PyObject* new_result_item(rt::Bool3 v) noexcept {
-    switch (v) {
-        case rt::Bool3::False:
-            return py::Ref::borrow(Py_False).release();
-        case rt::Bool3::True:
-            return py::Ref::borrow(Py_True).release();
-        case rt::Bool3::Na:
-            break;
-    }
-    return py::Ref::borrow(Py_None).release();
+template <class... E>
+std::tuple<E...> canonical_na(const std::tuple<E...>& t) noexcept {
+    return std::apply([](const E&... e) { return std::tuple<E...>{canonical_na(e)...}; }, t);
 }
 
-// A tuple of scalar results as a new reference, or null with the Python
-// error set. While the cycle collector is paused (`CollectorPause`), making
-// it runs no Python code either.
-template <class... E>
-PyObject* new_result_item(const std::tuple<E...>& t) noexcept {
-    py::Ref tuple = py::Ref::steal(PyTuple_New(sizeof...(E)));
-    if (!tuple) return nullptr;
-    const bool made = [&]<std::size_t... I>(std::index_sequence<I...>) {
-        // Elements left empty after a failure are skipped by the tuple's
-        // release.
-        return ((PyTuple_SetItem(tuple.get(), I, new_result_item(std::get<I>(t))) == 0) && ...);
-    }(std::index_sequence_for<E...>{});
-    return made ? tuple.release() : nullptr;
+// A result as a new reference, or null with the Python error set when the
+// object cannot be made. No Python code runs for a scalar: floats and ints
+// are not tracked by the cycle collector, and bools and None are shared;
+// nor for a tuple while the cycle collector is paused (`CollectorPause`).
+template <class R>
+PyObject* new_result_item(const R& v) noexcept {
+    return py::Convert<R>::make(canonical_na(v));
 }
 
 template <class R>
@@ -406,83 +351,69 @@ class IndicatorClass {
     using Eval = detail::EvalOf<decltype(&T::eval)>;
     using R = typename Eval::Ret;
     static constexpr std::size_t arity = Eval::arity;
+    static constexpr auto names = py::parameter_names<T::params>();
+    // Only a script body raises alerts.
+    struct NoAlerts {};
+    using AlertsKept = std::conditional_t<Eval::raises_alerts, rt::Alerts, NoAlerts>;
 
     static_assert(detail::ResultKind<R>::ok,
                   "eval must return double, rt::OptInt, rt::Bool3, a std::tuple of these, or void");
-    static_assert(detail::params_text_matches<T>(typename Eval::Params{}),
-                  "the params text must list one parameter per eval parameter, each shown as its kind requires "
-                  "(series inputs and once-given floats \"=...\", options \"=None\", a bool series input \"=None\" "
-                  "with collect_params showing it \"=...\")");
+    static_assert(names.size() == arity, "params must name every parameter of eval after the bar, in order");
 
 public:
     static std::vector<py::Member> members() {
         return {
-            py::Member{.kind = py::Member::Kind::Ctor, .doc = "(ctx)", .slot_fn = reinterpret_cast<void*>(&tp_new)},
-            method_member<&next_sig, &next_call>("next"),
-            method_member<&collect_sig, &collect_call>("collect"),
+            py::Member{.kind = py::Member::Kind::Ctor,
+                       .doc = "(ctx)",
+                       .slot_fn = reinterpret_cast<void*>(&py::Entry<&new_sig, &new_call, 1>::construct)},
+            py::method_member(py::Entry<&next_sig, &next_call, arity>::def("next", 0)),
+            py::method_member(py::Entry<&collect_sig, &collect_call, arity>::def("collect", 0)),
         };
     }
 
 private:
+    // The parameters as `next` or `collect` shows them: each kind its own way.
+    template <bool Collect, class... P>
+    static std::vector<py::Param> params(py::TypeList<P...>) {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return std::vector<py::Param>{py::Param{
+                names[I], std::string(Collect ? detail::Kind<P>::shown_collect : detail::Kind<P>::shown_next)}...};
+        }(std::index_sequence_for<P...>{});
+    }
+    // Each signature is made once, on first use, out of line: the entry
+    // points that read it stay small.
+    template <bool Collect>
+    [[gnu::noinline, gnu::cold]] static py::Signature make_sig(const char* name) {
+        return py::Signature(T::name, name, params<Collect>(typename Eval::Params{}), true);
+    }
     static const py::Signature& new_sig() {
-        static const py::Signature s(T::name, "__new__", "ctx", false);
+        static const py::Signature s(T::name, "__new__", {py::Param{"ctx", ""}}, false);
         return s;
     }
     static const py::Signature& next_sig() {
-        static const py::Signature s(T::name, "next", T::params, true);
+        static const py::Signature s = make_sig<false>("next");
         return s;
     }
     static const py::Signature& collect_sig() {
-        static const py::Signature s(T::name, "collect", detail::collect_params_of<T>(), true);
+        static const py::Signature s = make_sig<true>("collect");
         return s;
     }
 
-    // A method, `next` or `collect`: its signature binds the arguments, its
-    // call runs on them.
-    using SigFn = const py::Signature& (*)();
-    using CallFn = py::Ref (*)(PyObject*, PyObject* const*);
-
-    template <SigFn Sig, CallFn Call>
-    static py::Member method_member(const char* name) {
-        if constexpr (arity == 0) {
-            return py::Member{.kind = py::Member::Kind::Method,
-                              .name = name,
-                              .method = &noargs_entry<Call>,
-                              .flags = METH_NOARGS,
-                              .doc = Sig().doc()};
-        } else {
-            constexpr auto fast = &fast_entry<Sig, Call>;
-            return py::Member{.kind = py::Member::Kind::Method,
-                              .name = name,
-                              .method = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fast)),
-                              .flags = METH_FASTCALL | METH_KEYWORDS,
-                              .doc = Sig().doc()};
-        }
-    }
-
-    static PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
-        return py::guarded(
-            [&] {
-                PyObject* bound[1];
-                new_sig().bind_tuple(args, kwargs, bound);
-                return py::make_instance<Payload>(Payload{T(detail::cursor_of(bound[0]))}).release();
-            },
-            static_cast<PyObject*>(nullptr));
+    static py::Ref new_call(PyObject*, PyObject* const* bound) {
+        return py::make_instance<Payload>(Payload{T(detail::cursor_of(bound[0]))});
     }
 
     // Arguments in parameter order (braced initialisation converts left to
     // right); a conversion TypeError names the keyword.
     template <bool Collect, class P>
     static auto convert_one(PyObject* o, const char* keyword) {
-        try {
+        return py::convert_named(keyword, [&] {
             if constexpr (Collect) {
                 return detail::Kind<P>::from_collect(o);
             } else {
                 return detail::Kind<P>::from_next(o);
             }
-        } catch (...) {
-            py::rethrow_for_argument(keyword);
-        }
+        });
     }
 
     template <bool Collect, class... P, std::size_t... I>
@@ -499,7 +430,7 @@ private:
 
     // One evaluation of `ind` on `bar` with the arguments of bar `index`.
     template <class Held, class... P, std::size_t... I>
-    static R evaluate_at(T& ind, const rt::BarRef& bar, rt::Alerts& alerts, const Held& held, std::uint64_t index,
+    static R evaluate_at(T& ind, const rt::BarRef& bar, AlertsKept& alerts, const Held& held, std::uint64_t index,
                          py::TypeList<P...>, std::index_sequence<I...>) {
         if constexpr (Eval::raises_alerts) {
             return ind.eval(bar, alerts, detail::Kind<P>::at(std::get<I>(held), index)...);
@@ -508,7 +439,7 @@ private:
         }
     }
     template <class... P, std::size_t... I>
-    static R evaluate_once(T& ind, const rt::BarRef& bar, rt::Alerts& alerts, std::tuple<P...>& args,
+    static R evaluate_once(T& ind, const rt::BarRef& bar, AlertsKept& alerts, std::tuple<P...>& args,
                            std::index_sequence<I...>) {
         if constexpr (Eval::raises_alerts) {
             return ind.eval(bar, alerts, std::get<I>(args)...);
@@ -522,23 +453,23 @@ private:
         auto args = convert<false>(bound, next_sig());
         T& ind = recv.get().ind;
         // The bar is read before anything is pushed: a missing bar fails
-        // here and the object stays as it was.
-        const CountedBar copy = ind.sc.read_bar();
-        const rt::BarRef bar{copy.bar, copy.index, copy.count};
-        rt::Alerts alerts;
-        if constexpr (std::is_void_v<R>) {
-            evaluate_once(ind, bar, alerts, args, std::make_index_sequence<arity>{});
-            return py::Ref::borrow(Py_None);
-        } else {
-            return detail::result_to_py(evaluate_once(ind, bar, alerts, args, std::make_index_sequence<arity>{}));
-        }
+        // there and the object stays as it was.
+        return ind.sc.at_cursor([&](const rt::BarRef& bar) {
+            AlertsKept alerts;
+            if constexpr (std::is_void_v<R>) {
+                evaluate_once(ind, bar, alerts, args, std::make_index_sequence<arity>{});
+                return py::Ref::borrow(Py_None);
+            } else {
+                return detail::result_to_py(evaluate_once(ind, bar, alerts, args, std::make_index_sequence<arity>{}));
+            }
+        });
     }
 
     static py::Ref collect_call(PyObject* self, PyObject* const* bound) {
         py::Exclusive<Payload> recv(self);
         const auto held = convert<true>(bound, collect_sig());
         T& ind = recv.get().ind;
-        rt::Alerts alerts;
+        AlertsKept alerts;
         const auto run = [&](const rt::BarRef& bar) -> R {
             return evaluate_at(ind, bar, alerts, held, bar.index, typename Eval::Params{},
                                std::make_index_sequence<arity>{});
@@ -563,22 +494,6 @@ private:
             });
             return out.finish();
         }
-    }
-
-    // The entry points of a method, one error funnel each.
-    template <SigFn Sig, CallFn Call>
-    static PyObject* fast_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
-        return py::guarded(
-            [&] {
-                PyObject* bound[arity + 1];
-                Sig().bind(args, nargs, kwnames, bound);
-                return Call(self, bound).release();
-            },
-            static_cast<PyObject*>(nullptr));
-    }
-    template <CallFn Call>
-    static PyObject* noargs_entry(PyObject* self, PyObject*) noexcept {
-        return py::guarded([&] { return Call(self, nullptr).release(); }, static_cast<PyObject*>(nullptr));
     }
 };
 

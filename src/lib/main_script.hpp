@@ -1,5 +1,6 @@
 #pragma once
 // The main body of the compiled script, in the shape of an indicator section.
+#include "core/text.hpp"
 #include "market/ctx.hpp"
 #include "runtime/alert.hpp"
 #include "runtime/ctx.hpp"
@@ -10,7 +11,7 @@ namespace vuzad::lib {
 // and no alert is ever raised.
 struct Incr_fn_main_975405 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_main_975405";
-    static constexpr const char* params = "";
+    static constexpr Text params = "";
     using Script::Script;
 
     void eval(const rt::BarRef& bar, rt::Alerts&) { sc.advance_bar(bar); }

@@ -39,7 +39,7 @@ namespace vuzad::py {
 std::vector<Member> ClassDef<PyCtx>::members() {
     using T = PyCtx;
     return {
-        ctor<T, &T::create, "ohlcv=None, sym=None">(),
+        ctor<T, &T::create, "ohlcv, sym">(),
         method<T, "copy", &T::copy>(),
         method<T, "reset", &T::reset>(),
         method<T, "next", &T::next>(),

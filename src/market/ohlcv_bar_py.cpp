@@ -69,8 +69,7 @@ namespace vuzad::py {
 std::vector<Member> ClassDef<PyOhlcvBar>::members() {
     using T = PyOhlcvBar;
     return {
-        ctor<T, &T::create,
-             "open_time=None, close_time=None, open=None, high=None, low=None, close=None, volume=None">(),
+        ctor<T, &T::create, "open_time, close_time, open, high, low, close, volume">(),
         property<T, "open_time", &get_field<&OhlcvBar::open_time>, &set_time<&OhlcvBar::open_time>>(),
         property<T, "close_time", &get_field<&OhlcvBar::close_time>, &set_time<&OhlcvBar::close_time>>(),
         property<T, "open", &get_field<&OhlcvBar::open>, &set_price<&OhlcvBar::open>>(),

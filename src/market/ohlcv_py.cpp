@@ -394,7 +394,7 @@ std::vector<Member> ClassDef<PyOhlcv>::members() {
     return {
         ctor<T, &T::create>(),
         method<T, "from_bars", &T::from_bars, "bars">(),
-        method<T, "from_pandas", &T::from_pandas, "df, timeframe=None">(),
+        method<T, "from_pandas", &T::from_pandas, "df, timeframe">(),
         property<T, "timeframe", &T::timeframe, &set_timeframe>(),
         property<T, "open_time", &column_of<&ArcOhlcv::open_time>>(),
         property<T, "close_time", &column_of<&ArcOhlcv::close_time>>(),

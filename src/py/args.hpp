@@ -1,20 +1,62 @@
 #pragma once
-// The static description of a callable and the one binder that owns every
-// argument-binding TypeError text.
+// The description of a callable's parameters, the one binder that owns every
+// argument-binding TypeError text, and the one set of entry points through
+// which the interpreter calls every native callable.
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/text.hpp"
+#include "py/error.hpp"
 #include "py/ref.hpp"
 
 namespace vuzad::py {
 
+using vuzad::Text;
+
+namespace detail {
+constexpr std::string_view trim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+constexpr std::size_t name_count(std::string_view s) {
+    if (trim(s).empty()) return 0;
+    return static_cast<std::size_t>(std::count(s.begin(), s.end(), ',')) + 1;
+}
+}  // namespace detail
+
+// The parameter names of a callable, written once in its registration row as
+// "df, timeframe" and split at compile time. What kind each parameter is and
+// its default come from the native parameter's type.
+template <Text Names>
+constexpr auto parameter_names() {
+    constexpr std::string_view text = Names.view();
+    std::array<std::string_view, detail::name_count(text)> names{};
+    std::string_view rest = text;
+    for (std::string_view& name : names) {
+        const auto comma = rest.find(',');
+        name = detail::trim(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    }
+    return names;
+}
+
+// One parameter as a text signature shows it: "name", or "name=<shown>"
+// where it has a default (`shown` empty: required).
+struct Param {
+    std::string_view name;
+    std::string shown;
+};
+
 class Signature {
 public:
-    // `owner` is the class name ("" for module functions); `params` lists the
-    // parameters as they appear in the text signature: "ohlcv=None, sym=None".
-    // A parameter without "=" is required.
-    Signature(std::string_view owner, std::string_view name, std::string_view params, bool is_method);
+    // `owner` is the class name ("" for module functions). Required
+    // parameters come first.
+    Signature(std::string_view owner, std::string_view name, const std::vector<Param>& params, bool is_method);
 
     std::size_t size() const noexcept { return names_.size(); }
     const char* name(std::size_t i) const noexcept { return names_[i].c_str(); }
@@ -28,10 +70,12 @@ public:
     void bind_tuple(PyObject* args, PyObject* kwargs, PyObject** out) const;
 
 private:
-    void place_positional(Py_ssize_t nargs) const;
-    void place_keyword(PyObject* key, PyObject* value, PyObject** out) const;
+    void place_keyword(PyObject* key, PyObject* value, PyObject** out, std::size_t likely) const;
+    std::size_t keyword_slot(PyObject* key) const;
     void check_required(PyObject** out) const;
-    [[noreturn]] void fail(const std::string& what) const;
+    [[noreturn, gnu::cold]] void too_many_positional(std::size_t given) const;
+    [[noreturn, gnu::cold]] void missing_required(PyObject** out) const;
+    [[noreturn, gnu::cold]] void fail(const std::string& what) const;
 
     std::string fn_text_;  // "Ohlcv.head()" or "pnl()"
     std::vector<std::string> names_;
@@ -43,5 +87,46 @@ private:
 
 // "'a'", "'a' and 'b'", "'a', 'b', and 'c'"
 std::string join_quoted_names(const std::vector<std::string>& names);
+
+// The entry points of one callable, each its one error funnel: `Sig` binds
+// the arguments, `Call` runs on them (self is null for a constructor).
+using SignatureFn = const Signature& (*)();
+using CallFn = Ref (*)(PyObject* self, PyObject* const* bound);
+
+template <SignatureFn Sig, CallFn Call, std::size_t Arity>
+struct Entry {
+    static PyObject* fast(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+        return guarded(
+            [&] {
+                PyObject* bound[Arity + 1];
+                Sig().bind(args, nargs, kwnames, bound);
+                return Call(self, bound).release();
+            },
+            static_cast<PyObject*>(nullptr));
+    }
+    // Without parameters the interpreter refuses arguments itself.
+    static PyObject* noargs(PyObject* self, PyObject*) noexcept {
+        return guarded([&] { return Call(self, nullptr).release(); }, static_cast<PyObject*>(nullptr));
+    }
+    static PyObject* construct(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
+        return guarded(
+            [&] {
+                PyObject* bound[Arity + 1];
+                Sig().bind_tuple(args, kwargs, bound);
+                return Call(nullptr, bound).release();
+            },
+            static_cast<PyObject*>(nullptr));
+    }
+
+    // As a method table entry: `binding` is 0 or METH_STATIC.
+    static PyMethodDef def(const char* name, int binding) {
+        if constexpr (Arity == 0) {
+            return PyMethodDef{name, &noargs, binding | METH_NOARGS, Sig().doc()};
+        } else {
+            return PyMethodDef{name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fast)),
+                               binding | METH_FASTCALL | METH_KEYWORDS, Sig().doc()};
+        }
+    }
+};
 
 }  // namespace vuzad::py

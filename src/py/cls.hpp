@@ -28,15 +28,6 @@
 
 namespace vuzad::py {
 
-// A string usable as a template argument.
-template <std::size_t N>
-struct Text {
-    char chars[N]{};
-    constexpr Text(const char (&s)[N]) { std::copy_n(s, N, chars); }
-    constexpr std::string_view view() const { return {chars, N - 1}; }
-    constexpr const char* c_str() const { return chars; }
-};
-
 // Specialised per payload type with:
 //   static constexpr const char* name;        the class name
 //   static constexpr const char* type_path;   only for thread-bound classes
@@ -212,14 +203,16 @@ constexpr bool is_optional = false;
 template <class T>
 constexpr bool is_optional<std::optional<T>> = true;
 
-// A parameter with a default that applies only when it is omitted: a given
-// value, None included, is converted as T.
-template <class T>
-struct Omittable {
-    std::optional<T> given;
-    T value_or(T def) const { return given.value_or(std::move(def)); }
+// A parameter whose default `Value` applies only when it is omitted: a given
+// value, None included, is converted as T. The text signature shows the
+// default as Python writes it.
+template <class T, T Value>
+struct Default {
+    T value;
 };
 
+// How each kind of parameter converts, what an omitted one holds, and how
+// the text signature shows it (empty: required). An optional shows "None".
 template <class A>
 struct Arg {
     using Holder = std::remove_cvref_t<A>;
@@ -231,14 +224,19 @@ struct Arg {
             raise_fault("an argument without a default was not given");
         }
     }
+    static std::string shown() { return is_optional<Holder> ? "None" : ""; }
     static decltype(auto) unwrap(Holder& h) { return std::move(h); }
 };
 
-template <class T>
-struct Arg<Omittable<T>> {
-    using Holder = Omittable<T>;
+template <class T, T Value>
+struct Arg<Default<T, Value>> {
+    using Holder = Default<T, Value>;
     static Holder convert(PyObject* o) { return Holder{from_py<T>(o)}; }
-    static Holder missing() { return Holder{}; }
+    static Holder missing() { return Holder{Value}; }
+    static std::string shown() {
+        Ref text = checked(PyObject_Repr(to_py(Value).get()));
+        return from_py<std::string>(text.get());
+    }
     static Holder unwrap(Holder& h) { return std::move(h); }
 };
 
@@ -247,6 +245,7 @@ struct Arg<const U&> {
     using Holder = Shared<U>;
     static Holder convert(PyObject* o) { return Holder(o); }
     static Holder missing() { raise_fault("an argument without a default was not given"); }
+    static std::string shown() { return ""; }
     static const U& unwrap(Holder& h) { return h.get(); }
 };
 
@@ -255,17 +254,25 @@ struct Arg<U&> {
     using Holder = Exclusive<U>;
     static Holder convert(PyObject* o) { return Holder(o); }
     static Holder missing() { raise_fault("an argument without a default was not given"); }
+    static std::string shown() { return ""; }
     static U& unwrap(Holder& h) { return h.get(); }
 };
+
+// The value `convert()` makes of the argument `name`; its TypeError becomes
+// "argument '<name>': ..." with the original as the cause.
+template <class F>
+decltype(auto) convert_named(const char* name, F&& convert) {
+    try {
+        return convert();
+    } catch (...) {
+        rethrow_for_argument(name);
+    }
+}
 
 template <class A>
 typename Arg<A>::Holder convert_argument(PyObject* o, const char* name) {
     if (o == nullptr) return Arg<A>::missing();
-    try {
-        return Arg<A>::convert(o);
-    } catch (...) {
-        rethrow_for_argument(name);
-    }
+    return convert_named(name, [&] { return Arg<A>::convert(o); });
 }
 
 // Converts the bound arguments in parameter order and calls `f` with them.
@@ -335,102 +342,91 @@ struct Member {
 template <class... A>
 struct TypeList {};
 
-template <class T, Text Name, auto Fn, Text Params>
-struct MethodImpl {
-    using Tr = FnTraits<decltype(Fn)>;
-    static constexpr bool is_member = Tr::member;
+template <class T>
+constexpr const char* owner_name() {
+    if constexpr (std::is_void_v<T>) {
+        return "";
+    } else {
+        return ClassDef<T>::name;
+    }
+}
 
+// A native function as a Python callable of class T (void: of a module),
+// with its parameters named in `Names`: a member function of T (the receiver
+// borrowed shared when the function is const, else exclusive), a free
+// function (a static method or a module function), or with `Construct` the
+// constructor, whose result becomes the new object.
+template <class T, Text Name, auto Fn, Text Names, bool Construct = false>
+struct Native {
+    using Tr = FnTraits<decltype(Fn)>;
+    static constexpr auto names = parameter_names<Names>();
+    static_assert(names.size() == Tr::arity, "name every parameter of the native function, in order");
+
+    template <class... A>
+    static std::vector<Param> params(TypeList<A...>) {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return std::vector<Param>{Param{names[I], Arg<A>::shown()}...};
+        }(std::index_sequence_for<A...>{});
+    }
+    // Made once, on first use, out of line: the entry points stay small.
+    [[gnu::noinline, gnu::cold]] static Signature make_sig() {
+        return Signature(owner_name<T>(), Name.view(), params(typename Tr::template Args<TypeList>{}), Tr::member);
+    }
     static const Signature& sig() {
-        static const Signature s(ClassDef<T>::name, Name.view(), Params.view(), is_member);
+        static const Signature s = make_sig();
         return s;
     }
 
     template <class... A>
     static Ref invoke(PyObject* self, PyObject* const* bound, TypeList<A...>) {
         using R = typename Tr::Ret;
-        if constexpr (is_member) {
+        if constexpr (Tr::member) {
             ReceiverOf<T, Tr::is_const> recv(self);
             return call_with_arguments<A...>(bound, sig(), [&](auto&&... a) {
                 return result_of<R>(
                     [&]() -> decltype(auto) { return (recv.get().*Fn)(std::forward<decltype(a)>(a)...); });
             });
+        } else if constexpr (Construct) {
+            return call_with_arguments<A...>(
+                bound, sig(), [&](auto&&... a) { return make_instance<T>(Fn(std::forward<decltype(a)>(a)...)); });
         } else {
             return call_with_arguments<A...>(bound, sig(), [&](auto&&... a) {
                 return result_of<R>([&]() -> decltype(auto) { return Fn(std::forward<decltype(a)>(a)...); });
             });
         }
     }
-
-    static PyObject* fast(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
-        return guarded(
-            [&] {
-                PyObject* bound[Tr::arity + 1];
-                sig().bind(args, nargs, kwnames, bound);
-                return invoke(self, bound, typename Tr::template Args<TypeList>{}).release();
-            },
-            static_cast<PyObject*>(nullptr));
+    static Ref call(PyObject* self, PyObject* const* bound) {
+        return invoke(self, bound, typename Tr::template Args<TypeList>{});
     }
 
-    static PyObject* noargs(PyObject* self, PyObject*) noexcept {
-        return guarded([&] { return invoke(self, nullptr, TypeList<>{}).release(); }, static_cast<PyObject*>(nullptr));
-    }
-
-    static Member member() {
-        const int kind = is_member ? 0 : METH_STATIC;
-        if constexpr (Tr::arity == 0) {
-            return Member{.kind = Member::Kind::Method,
-                          .name = Name.c_str(),
-                          .method = &noargs,
-                          .flags = kind | METH_NOARGS,
-                          .doc = sig().doc()};
-        } else {
-            return Member{.kind = Member::Kind::Method,
-                          .name = Name.c_str(),
-                          .method = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fast)),
-                          .flags = kind | METH_FASTCALL | METH_KEYWORDS,
-                          .doc = sig().doc()};
-        }
-    }
+    using Entry = py::Entry<&sig, &call, Tr::arity>;
 };
 
-// A method (member function of T: const borrows shared, non-const exclusive)
-// or a static method (free function), with its parameters as in the text
-// signature: "count", "ohlcv=None, sym=None".
-template <class T, Text Name, auto Fn, Text Params = "">
-Member method() {
-    return MethodImpl<T, Name, Fn, Params>::member();
+// A method table row of a class from an entry's method definition.
+inline Member method_member(const PyMethodDef& def) {
+    return Member{.kind = Member::Kind::Method,
+                  .name = def.ml_name,
+                  .method = def.ml_meth,
+                  .flags = def.ml_flags,
+                  .doc = def.ml_doc};
 }
 
-template <class T, auto Fn, Text Params>
-struct CtorImpl {
-    using Tr = FnTraits<decltype(Fn)>;
-    static const Signature& sig() {
-        static const Signature s(ClassDef<T>::name, "__new__", Params.view(), false);
-        return s;
-    }
-    template <class... A>
-    static Ref invoke(PyObject* const* bound, TypeList<A...>) {
-        return call_with_arguments<A...>(
-            bound, sig(), [&](auto&&... a) { return make_instance<T>(Fn(std::forward<decltype(a)>(a)...)); });
-    }
-    static PyObject* tp_new(PyTypeObject*, PyObject* args, PyObject* kwargs) noexcept {
-        return guarded(
-            [&] {
-                PyObject* bound[Tr::arity + 1];
-                sig().bind_tuple(args, kwargs, bound);
-                return invoke(bound, typename Tr::template Args<TypeList>{}).release();
-            },
-            static_cast<PyObject*>(nullptr));
-    }
-};
+// A method (member function of T: const borrows shared, non-const exclusive)
+// or a static method (free function), with its parameters named in order:
+// "count", "df, timeframe".
+template <class T, Text Name, auto Fn, Text Names = "">
+Member method() {
+    using N = Native<T, Name, Fn, Names>;
+    return method_member(N::Entry::def(Name.c_str(), N::Tr::member ? 0 : METH_STATIC));
+}
 
 // The constructor: a function returning the payload.
-template <class T, auto Fn, Text Params = "">
+template <class T, auto Fn, Text Names = "">
 Member ctor() {
-    using Impl = CtorImpl<T, Fn, Params>;
+    using N = Native<T, "__new__", Fn, Names, true>;
     return Member{.kind = Member::Kind::Ctor,
-                  .doc = Impl::sig().text_signature().c_str(),
-                  .slot_fn = reinterpret_cast<void*>(&Impl::tp_new)};
+                  .doc = N::sig().text_signature().c_str(),
+                  .slot_fn = reinterpret_cast<void*>(&N::Entry::construct)};
 }
 
 template <class T, auto Get>
@@ -623,12 +619,17 @@ void dealloc_impl(PyObject* self) noexcept {
 }
 
 template <class T>
+[[gnu::noinline, gnu::cold]] void build_type_of(PyObject*& cell) {
+    detail::build_type(ClassDef<T>::name, sizeof(Instance<T>), ClassDef<T>::members(), &dealloc_impl<T>, cell);
+}
+
+template <class T>
 PyTypeObject* type_object() {
     // One-time cell: built on first use under the interpreter lock and kept
     // for the process; a failed build caches nothing.
     static PyObject* cell = nullptr;
-    if (cell == nullptr) {
-        detail::build_type(ClassDef<T>::name, sizeof(Instance<T>), ClassDef<T>::members(), &dealloc_impl<T>, cell);
+    if (cell == nullptr) [[unlikely]] {
+        build_type_of<T>(cell);
     }
     return reinterpret_cast<PyTypeObject*>(cell);
 }

@@ -16,8 +16,11 @@
 
 namespace vuzad::py {
 
+// Specialised per native type: `from(o)` reads a value, `to(v)` makes a new
+// reference or raises; for results made where nothing may raise, `make(v)`
+// returns the new reference, or null with the Python error set.
 template <class T, class = void>
-struct Convert;  // specialised per native type
+struct Convert;
 
 template <class T>
 T from_py(PyObject* o) {
@@ -55,7 +58,8 @@ struct Convert<double> {
         if (v == -1.0 && PyErr_Occurred()) throw ErrorAlreadySet{};
         return v;
     }
-    static Ref to(double v) { return checked(PyFloat_FromDouble(v)); }
+    static PyObject* make(double v) noexcept { return PyFloat_FromDouble(v); }
+    static Ref to(double v) { return checked(make(v)); }
 };
 
 template <>
@@ -65,7 +69,8 @@ struct Convert<std::int64_t> {
         if (v == -1 && PyErr_Occurred()) throw ErrorAlreadySet{};
         return v;
     }
-    static Ref to(std::int64_t v) { return checked(PyLong_FromLongLong(v)); }
+    static PyObject* make(std::int64_t v) noexcept { return PyLong_FromLongLong(v); }
+    static Ref to(std::int64_t v) { return checked(make(v)); }
 };
 
 template <>
@@ -89,7 +94,8 @@ struct Convert<bool> {
         return from_other(o);
     }
     static bool from_other(PyObject* o);
-    static Ref to(bool v) { return Ref::borrow(v ? Py_True : Py_False); }
+    static PyObject* make(bool v) noexcept { return Ref::borrow(v ? Py_True : Py_False).release(); }
+    static Ref to(bool v) { return Ref::steal(make(v)); }
 };
 
 template <>
@@ -105,6 +111,11 @@ struct Convert<std::optional<T>> {
         return from_py<T>(o);
     }
     static Ref to(const std::optional<T>& v) { return v ? to_py(*v) : Ref::borrow(Py_None); }
+    static PyObject* make(const std::optional<T>& v) noexcept
+        requires requires { Convert<T>::make(*v); }
+    {
+        return v ? Convert<T>::make(*v) : Ref::borrow(Py_None).release();
+    }
     static Ref to(std::optional<T>&& v) { return v ? to_py(std::move(*v)) : Ref::borrow(Py_None); }
 };
 
@@ -172,6 +183,20 @@ struct Convert<std::tuple<T...>> {
             (PyTuple_SetItem(tuple.get(), I, to_py(std::get<I>(t)).release()), ...);
         }(std::index_sequence_for<T...>{});
         return tuple;
+    }
+    // Without raising, where every element converts so: null with the
+    // Python error set when an object cannot be made.
+    static PyObject* make(const std::tuple<T...>& t) noexcept
+        requires(requires(const T& v) { Convert<T>::make(v); } && ...)
+    {
+        Ref tuple = Ref::steal(PyTuple_New(sizeof...(T)));
+        if (!tuple) return nullptr;
+        const bool made = [&]<std::size_t... I>(std::index_sequence<I...>) {
+            // Elements left empty after a failure are skipped by the tuple's
+            // release.
+            return ((PyTuple_SetItem(tuple.get(), I, Convert<T>::make(std::get<I>(t))) == 0) && ...);
+        }(std::index_sequence_for<T...>{});
+        return made ? tuple.release() : nullptr;
     }
 };
 

@@ -30,45 +30,10 @@ void add_class(PyObject* module) {
 // module's name.
 void add_function(PyObject* module, const PyMethodDef& def);
 
-template <Text Name, auto Fn, Text Params = "">
-struct FunctionImpl {
-    using Tr = FnTraits<decltype(Fn)>;
-    static const Signature& sig() {
-        static const Signature s("", Name.view(), Params.view(), false);
-        return s;
-    }
-    template <class... A>
-    static Ref invoke(PyObject* const* bound, TypeList<A...>) {
-        using R = typename Tr::Ret;
-        return call_with_arguments<A...>(bound, sig(), [&](auto&&... a) {
-            return result_of<R>([&]() -> decltype(auto) { return Fn(std::forward<decltype(a)>(a)...); });
-        });
-    }
-    static PyObject* fast(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
-        return guarded(
-            [&] {
-                PyObject* bound[Tr::arity + 1];
-                sig().bind(args, nargs, kwnames, bound);
-                return invoke(bound, typename Tr::template Args<TypeList>{}).release();
-            },
-            static_cast<PyObject*>(nullptr));
-    }
-    static PyObject* noargs(PyObject*, PyObject*) noexcept {
-        return guarded([&] { return invoke(nullptr, TypeList<>{}).release(); }, static_cast<PyObject*>(nullptr));
-    }
-    static PyMethodDef def() {
-        if constexpr (Tr::arity == 0) {
-            return PyMethodDef{Name.c_str(), &noargs, METH_NOARGS, sig().doc()};
-        } else {
-            return PyMethodDef{Name.c_str(), reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fast)),
-                               METH_FASTCALL | METH_KEYWORDS, sig().doc()};
-        }
-    }
-};
-
-template <Text Name, auto Fn, Text Params = "">
+// A module function with its parameters named in order: "qty, entry_price".
+template <Text Name, auto Fn, Text Names = "">
 void add_function(PyObject* module) {
-    add_function(module, FunctionImpl<Name, Fn, Params>::def());
+    add_function(module, Native<void, Name, Fn, Names>::Entry::def(Name.c_str(), 0));
 }
 
 }  // namespace vuzad::py

@@ -68,13 +68,39 @@ inline OptInt script_millis(const std::optional<Instant>& t) {
 // internal fault when the store has no bar there. Nothing changes.
 CountedBar read_bar(const CtxCell& cell);
 
+// The cursor's index and the store's bar count, with the same fault, for an
+// evaluation that reads no value of the bar: the count is the published one,
+// so the store is not held.
+struct BarPosition {
+    std::uint64_t index;
+    std::uint64_t count;
+};
+BarPosition read_position(const CtxCell& cell);
+
 template <BarReads R = BarReads{}>
 class ScriptCtx {
+    static constexpr bool reads_bar_values = R.open != 0 || R.high != 0 || R.low != 0 || R.close != 0 ||
+                                             R.volume != 0 || R.hl2 != 0 || R.hlc3 != 0 || R.hlcc4 != 0 ||
+                                             R.ohlc4 != 0 || R.time != 0 || R.time_close != 0;
+
 public:
     // Empty series and a new handle on the cursor cell.
     explicit ScriptCtx(CtxCell cell) : ctx(std::move(cell)) {}
 
-    CountedBar read_bar() const { return rt::read_bar(ctx); }
+    // Runs `f(const BarRef&)` on the bar at the cursor, copied only when the
+    // class reads one of its values; a missing bar faults before `f` runs.
+    template <class F>
+    decltype(auto) at_cursor(F&& f) const {
+        if constexpr (reads_bar_values) {
+            const CountedBar copy = rt::read_bar(ctx);
+            return f(BarRef{copy.bar, copy.index, copy.count});
+        } else {
+            // advance_bar reads nothing of this bar but its position.
+            static constexpr OhlcvBar unread{};
+            const BarPosition at = rt::read_position(ctx);
+            return f(BarRef{unread, at.index, at.count});
+        }
+    }
 
     // Appends one element to each kept series from `bar`.
     void advance_bar(const BarRef& ref) {

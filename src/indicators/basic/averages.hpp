@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/text.hpp"
 #include "market/ctx.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
@@ -92,7 +93,7 @@ private:
 // until n valid inputs, NaN inside the window counted as 0.
 struct Incr_fn_sma_37499f : rt::Script<> {
     static constexpr const char* name = "Incr_fn_sma_37499f";
-    static constexpr const char* params = "_6679_src=..., _6680_length=None";
+    static constexpr Text params = "_6679_src, _6680_length";
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -109,7 +110,7 @@ struct Incr_fn_sma_37499f : rt::Script<> {
 // evaluation n; a NaN input gives NaN and restarts from the seed.
 struct Incr_fn_ema_c28ced : rt::Script<> {
     static constexpr const char* name = "Incr_fn_ema_c28ced";
-    static constexpr const char* params = "_6682_src=..., _6683_length=None";
+    static constexpr Text params = "_6682_src, _6683_length";
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -125,7 +126,7 @@ struct Incr_fn_ema_c28ced : rt::Script<> {
 // rma(src, n), n default 14: as ema with alpha 1/n.
 struct Incr_fn_rma_453938 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_rma_453938";
-    static constexpr const char* params = "_6685_src=..., _6686_length=None";
+    static constexpr Text params = "_6685_src, _6686_length";
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -142,7 +143,7 @@ struct Incr_fn_rma_453938 : rt::Script<> {
 // on evaluation 2n - 1; NaN when either smoothing is NaN.
 struct Incr_fn_dema_14e0a8 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_dema_14e0a8";
-    static constexpr const char* params = "_6919_src=..., _6920_length=None";
+    static constexpr Text params = "_6919_src, _6920_length";
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -165,7 +166,7 @@ struct Incr_fn_dema_14e0a8 : rt::Script<> {
 // first value on evaluation 3n - 2; NaN when any smoothing is NaN.
 struct Incr_fn_tema_ffd21b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_tema_ffd21b";
-    static constexpr const char* params = "_6944_src=..., _6945_length=None";
+    static constexpr Text params = "_6944_src, _6945_length";
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/text.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
 #include "runtime/series.hpp"
@@ -75,7 +76,7 @@ rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::Opt
 // na for the first length − 1 calls. Length ≤ 0: compares one bar back only.
 struct Incr_fn_highestbars_054f68 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_highestbars_054f68";
-    static constexpr const char* params = "_6665_src=..., _6666_length=None";
+    static constexpr Text params = "_6665_src, _6666_length";
     using Script::Script;
 
     // The scan of one call site: the negated offset (0 or negative) of the
@@ -98,7 +99,7 @@ struct Incr_fn_highestbars_054f68 : rt::Script<> {
 // lowestbars: highestbars with the lowest value; ties also to the oldest bar.
 struct Incr_fn_lowestbars_52a2e9 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lowestbars_52a2e9";
-    static constexpr const char* params = "_6668_src=..., _6669_length=None";
+    static constexpr Text params = "_6668_src, _6669_length";
     using Script::Script;
 
     // The scan of highestbars for the lowest value.
@@ -129,7 +130,7 @@ inline double lowest_value(ExtremumState& state, const rt::FloatSeries& x, rt::O
 // warm-up and whenever the current value is NaN.
 struct Incr_fn_highest_7a8c77 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_highest_7a8c77";
-    static constexpr const char* params = "_6671_src=..., _6672_length=None";
+    static constexpr Text params = "_6671_src, _6672_length";
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -146,7 +147,7 @@ struct Incr_fn_highest_7a8c77 : rt::Script<> {
 // warm-up and whenever the current value is NaN.
 struct Incr_fn_lowest_fb69c1 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lowest_fb69c1";
-    static constexpr const char* params = "_6674_src=..., _6675_length=None";
+    static constexpr Text params = "_6674_src, _6675_length";
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {

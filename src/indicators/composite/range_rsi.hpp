@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <tuple>
 
+#include "core/text.hpp"
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/series.hpp"
 #include "indicators/basic/statistics.hpp"
@@ -27,7 +28,7 @@ namespace vuzad::ind {
 // count calls).
 struct Incr_fn_williams_pct_r_73e9b8 : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all}> {
     static constexpr const char* name = "Incr_fn_williams_pct_r_73e9b8";
-    static constexpr const char* params = "_6858_src=..., _6859_length=None";
+    static constexpr Text params = "_6858_src, _6859_length";
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -51,8 +52,7 @@ struct Incr_fn_williams_pct_r_73e9b8 : rt::Script<rt::BarReads{.high = rt::all, 
 // gives NaN.
 struct Incr_fn_stochastic_rsi_1581f9 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_stochastic_rsi_1581f9";
-    static constexpr const char* params =
-        "_6820_src=..., _6821_stoch_length=None, _6822_rsi_length=None, _6823_k=None, _6824_d=None";
+    static constexpr Text params = "_6820_src, _6821_stoch_length, _6822_rsi_length, _6823_k, _6824_d";
     using Script::Script;
 
     std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam stoch_length,
@@ -94,7 +94,7 @@ struct Incr_fn_stochastic_rsi_1581f9 : rt::Script<> {
 // max(lengths) + 1.
 struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = 2}> {
     static constexpr const char* name = "Incr_fn_ultimate_oscillator_78eef6";
-    static constexpr const char* params = "_6833_fast_length=None, _6834_medium_length=None, _6835_slow_length=None";
+    static constexpr Text params = "_6833_fast_length, _6834_medium_length, _6835_slow_length";
     using Script::Script;
 
     // One averaging call site: the windowed sums of buying pressure and true
@@ -141,7 +141,7 @@ struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .
 // symmetric averages start on the fourth.
 struct Incr_fn_relative_vigor_index_6c9f08 : rt::Script<rt::BarReads{.open = 1, .high = 1, .low = 1, .close = 1}> {
     static constexpr const char* name = "Incr_fn_relative_vigor_index_6c9f08";
-    static constexpr const char* params = "_6811_length=None";
+    static constexpr Text params = "_6811_length";
     using Script::Script;
 
     double eval(const rt::BarRef& bar, rt::IntParam length) {
@@ -208,8 +208,7 @@ inline double next_streak(const rt::FloatSeries& src, const std::array<rt::Float
 // and when the current rate is NaN.
 struct Incr_fn_connors_rsi_91e451 : rt::Script<rt::BarReads{.bar_index = 1}> {
     static constexpr const char* name = "Incr_fn_connors_rsi_91e451";
-    static constexpr const char* params =
-        "_6779_src=..., _6780_rsi_length=None, _6781_up_down_length=None, _6782_roc_length=None";
+    static constexpr Text params = "_6779_src, _6780_rsi_length, _6781_up_down_length, _6782_roc_length";
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam rsi_length, rt::IntParam up_down_length,
@@ -258,7 +257,7 @@ inline std::int64_t wrapping_mul(std::int64_t a, std::int64_t b) noexcept {
 // First value on evaluation n + 1; n = 0 gives NaN (0 / 0).
 struct Incr_fn_aroon_7db472 : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all}> {
     static constexpr const char* name = "Incr_fn_aroon_7db472";
-    static constexpr const char* params = "_6717_length=None";
+    static constexpr Text params = "_6717_length";
     using Script::Script;
 
     std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam length) {
@@ -283,7 +282,7 @@ struct Incr_fn_aroon_7db472 : rt::Script<rt::BarReads{.high = rt::all, .low = rt
 // bar; high = low gives ±infinity, or NaN when close = open too.
 struct Incr_fn_balance_of_power_937a36 : rt::Script<rt::BarReads{.open = 1, .high = 1, .low = 1, .close = 1}> {
     static constexpr const char* name = "Incr_fn_balance_of_power_937a36";
-    static constexpr const char* params = "";
+    static constexpr Text params = "";
     using Script::Script;
 
     double eval(const rt::BarRef& bar) {
