@@ -167,6 +167,24 @@ bool read_float_buffer(PyObject* o, std::vector<double>& out) {
     return true;
 }
 
+std::vector<double> read_float_list(PyObject* list) {
+    std::vector<double> out;
+    out.reserve(static_cast<std::size_t>(PyList_Size(list)));
+    Py_ssize_t i = 0;
+    for (const Py_ssize_t n = PyList_Size(list); i < n; ++i) {
+        PyObject* item = PyList_GetItem(list, i);
+        if (!PyFloat_CheckExact(item)) break;
+        out.push_back(PyFloat_AsDouble(item));
+    }
+    // From the first other element on, a conversion may run Python code that
+    // changes the list: the size is read again at every step.
+    for (; i < PyList_Size(list); ++i) {
+        Ref item = Ref::borrow(PyList_GetItem(list, i));
+        out.push_back(from_py<double>(item.get()));
+    }
+    return out;
+}
+
 // ---- date and time ----
 
 namespace {

@@ -157,12 +157,18 @@ std::vector<T> sequence_to_vector(PyObject* o, F&& convert) {
 // Returns false, and leaves `out` alone, for any other object.
 bool read_float_buffer(PyObject* o, std::vector<double>& out);
 
+// A list of floats, read as any list is (see walk_sequence), with exact
+// floats taken without a reference of their own: reading one runs no Python
+// code, so the list cannot change while they are read.
+std::vector<double> read_float_list(PyObject* list);
+
 template <class T>
 struct Convert<std::vector<T>> {
     static std::vector<T> from(PyObject* o) {
         if constexpr (std::is_same_v<T, double>) {
             std::vector<double> out;
             if (read_float_buffer(o, out)) return out;
+            if (PyList_Check(o)) return read_float_list(o);
         }
         return sequence_to_vector<T>(o, [](PyObject* item) { return from_py<T>(item); });
     }
