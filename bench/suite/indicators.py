@@ -102,17 +102,26 @@ def run_composites(bench):
 
 
 def run_buffer_inputs(bench):
-    """`collect` over a float buffer against the same values as a list."""
+    """`collect` over a float buffer against the same values as a list. The
+    two are timed in alternation, so that both meet the heap in the same
+    state (a call that finds freed pages to reuse is several milliseconds
+    faster than one that faults in fresh memory)."""
     market = bench.market
     as_array = array("d", market.src)
     for label, cls in (("sma", SMA), ("ema", EMA)):
-        listed, from_list = timed_collect(bench, cls, market, market.src, LENGTH)
         for what, values in (("ndarray", market.close), ("array('d')", as_array)):
-            ours, out = timed_collect(bench, cls, market, values, LENGTH)
+            listed = ours = math.inf
+            for _ in range(max(1, bench.repeat)):
+                t, from_list = best_of(1, lambda ind: ind.collect(market.src, LENGTH),
+                                       lambda: (cls(vc.Ctx(market.store)),))
+                listed = min(listed, t)
+                t, out = best_of(1, lambda ind: ind.collect(values, LENGTH), lambda: (cls(vc.Ctx(market.store)),))
+                ours = min(ours, t)
             row = bench.add(Row(f"{label}.collect({what}, {LENGTH})", market.n, ours,
                                 peer=f"{label}.collect(list of the same floats)", peer_value=listed,
                                 check=agree(out, from_list, rtol=0.0, atol=0.0)))
-            row.notes.append("the same call with the values as a list; results equal bar for bar")
+            row.notes.append("the same call with the values as a list, timed in alternation; results equal bar "
+                             "for bar")
             bench.goal(f"{label}.collect over {what}: no slower than over a list", ratio(ours, listed), 1.0)
 
 
