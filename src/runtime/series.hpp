@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -99,6 +100,7 @@ public:
     const V& back() const noexcept { return data_[size_ - 1]; }
     V& operator[](std::size_t i) noexcept { return data_[i]; }
     const V& operator[](std::size_t i) const noexcept { return data_[i]; }
+    const V* data() const noexcept { return data_; }
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
     std::size_t capacity() const noexcept { return cap_; }
@@ -179,6 +181,9 @@ public:
         return items_[items_.size() - 1 - static_cast<std::size_t>(k)];
     }
     std::size_t size() const noexcept { return items_.size(); }
+    // The held elements, oldest first: the one k evaluations back is at
+    // size() - 1 - k. Valid until the series next grows.
+    std::span<const E> held() const noexcept { return {items_.data(), items_.size()}; }
     // Room for `extra` more evaluations.
     void reserve_more(std::size_t extra) { items_.reserve_more(extra); }
 

@@ -59,7 +59,17 @@ rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::Opt
     };
     if (n >= 2) {
         const std::int64_t last = n - 1 < held - 1 ? n - 1 : held - 1;
-        for (std::int64_t k = 1; k <= last; ++k) visit(k);
+        if (last >= 1) {
+            // The same visits over the held elements in place, without a
+            // branch on the data: a NaN compares false and is never taken.
+            const double* newest = x.held().data() + (held - 1);
+            for (std::int64_t k = 1; k <= last; ++k) {
+                const double v = newest[-k];
+                const bool take = better(v, extreme);
+                extreme = take ? v : extreme;
+                best = take ? k : best;
+            }
+        }
     } else {
         // The script loop runs downward toward n − 1: one bar back, then the
         // current bar; every negative offset lies in the future.

@@ -60,15 +60,17 @@ struct Incr_fn_stochastic_rsi_1581f9 : rt::Script<> {
         src.push(src_value);
         sc.advance_bar(bar);
         stoch.carry_forward();
-        for (rt::FloatSeries& copy : rsi) copy.carry_forward();
+        rsi.carry_forward();
         k_line.carry_forward();
         const rt::OptInt n_s = stoch_length.resolve(14);
         const double r = rsi_record.step(src, rsi_length.resolve(14));
-        for (rt::FloatSeries& copy : rsi) copy.set(r);
-        const double lo = lowest_value(lowest_rsi, rsi[0], n_s);
-        const double hi = highest_value(highest_rsi, rsi[1], n_s);
-        const double range_lo = lowest_value(range_lowest_rsi, rsi[2], n_s);
-        stoch.set((100.0 * (r - lo)) / (hi - range_lo));
+        rsi.set(r);
+        // The formula scans for the lowest RSI twice, at two call sites that
+        // see the same values with the same length and count their calls
+        // alike: one scan gives both results.
+        const double lo = lowest_value(lowest_rsi, rsi, n_s);
+        const double hi = highest_value(highest_rsi, rsi, n_s);
+        stoch.set((100.0 * (r - lo)) / (hi - lo));
         const double k_value = k_average.sma(stoch, k.resolve(3));
         k_line.set(k_value);
         return {k_value, d_average.sma(k_line, d.resolve(3))};
@@ -78,11 +80,9 @@ struct Incr_fn_stochastic_rsi_1581f9 : rt::Script<> {
     SmaState k_average;
     ExtremumState lowest_rsi;
     ExtremumState highest_rsi;
-    ExtremumState range_lowest_rsi;
     SmaState d_average;
     rt::FloatSeries stoch;
-    // The RSI history, one copy per scan that reads it, in scan order.
-    std::array<rt::FloatSeries, 3> rsi;
+    rt::FloatSeries rsi;
     rt::FloatSeries k_line;
     rt::FloatSeries src;
 };
