@@ -259,6 +259,18 @@ public:
         items_[0] = v;
         ++count_;
     }
+    // As a series does: a copy of the last element appended (nothing when
+    // empty), and the last element replaced (appended when empty).
+    void carry_forward() noexcept {
+        if (count_ != 0) push(items_[0]);
+    }
+    void set(E v) noexcept {
+        if (count_ == 0) {
+            push(v);
+        } else {
+            items_[0] = v;
+        }
+    }
     // The element k evaluations back; na when k < 0 or k >= size(). An
     // offset of N or more is a read the declaration did not provide for.
     E get(std::int64_t k) const {

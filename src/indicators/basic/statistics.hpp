@@ -148,8 +148,10 @@ struct RsiRecord {
     rt::FloatSeries down;
 
     // The rsi of x over `n` (a resolved length, or na, which gives NaN):
-    // appends this evaluation's moves to the record's `up` and `down`.
-    double step(const rt::FloatSeries& x, rt::OptInt n) {
+    // appends this evaluation's moves to the record's `up` and `down`. It
+    // reads x only one evaluation back.
+    template <class X>
+    double step(const X& x, rt::OptInt n) {
         up.carry_forward();
         down.carry_forward();
         up.set(detail::one_way(x.get(0) - x.get(1)));
@@ -175,7 +177,7 @@ struct Incr_fn_rsi_d030be : rt::Script<> {
     }
 
     RsiRecord rsi;
-    rt::FloatSeries src;
+    rt::Recent<double, 2> src;
 };
 
 // cci(src, n), n default 14: (x − sma(x, n)) / (0.015 × dev(x, n)); NaN during

@@ -208,11 +208,12 @@ struct Incr_fn_supertrend_d581dc : rt::Script<rt::BarReads{.high = 2, .low = 2, 
     }
 
     AtrRecord atr_record;
-    rt::FloatSeries upper_band;
-    rt::FloatSeries lower_band;
-    rt::FloatSeries supertrend;
-    rt::FloatSeries atr;
-    rt::FloatSeries src;
+    // Read one evaluation back at most.
+    rt::Recent<double, 2> upper_band;
+    rt::Recent<double, 2> lower_band;
+    rt::Recent<double, 2> supertrend;
+    rt::Recent<double, 2> atr;
+    rt::Recent<double, 1> src;
 };
 
 // choppiness_index: (100 × log10(sum(tr, n) / (highest high - lowest low))) /
