@@ -19,7 +19,8 @@
 
 namespace vuzad::ind {
 
-// One call site of a simple average or a windowed sum.
+// One call site of a simple average or a windowed sum. The averages read
+// their input x, a series or anything with its `get(k)`, at offsets 0 and n.
 struct SmaState {
     // Evaluations whose input x[0] was not NaN, since the record was created
     // (a script int that never becomes na).
@@ -31,13 +32,15 @@ struct SmaState {
     // The mean of the last n inputs, NaN counted as 0 and the divisor kept at
     // n; NaN until n valid inputs have been seen. The sum is never rebuilt:
     // a changed length drops whatever lies n back now.
-    double sma(const rt::FloatSeries& x, rt::OptInt n) {
+    template <class X>
+    double sma(const X& x, rt::OptInt n) {
         if (!advance(x, n)) return rt::na_float;
         return sum / rt::to_float(n);
     }
 
     // The sum of the last n inputs, with the warm-up and NaN rules of `sma`.
-    double window_sum(const rt::FloatSeries& x, rt::OptInt n) {
+    template <class X>
+    double window_sum(const X& x, rt::OptInt n) {
         if (!advance(x, n)) return rt::na_float;
         return sum;
     }
@@ -45,7 +48,8 @@ struct SmaState {
 private:
     // Adds the current input, drops the one n back; false during the warm-up
     // (an na length compares as na and so ends no warm-up and starts none).
-    bool advance(const rt::FloatSeries& x, rt::OptInt n) {
+    template <class X>
+    bool advance(const X& x, rt::OptInt n) {
         const double current = x.get(0);
         if (!std::isnan(current)) ++valid_count;
         sum = sum + rt::nz(current);
@@ -65,15 +69,22 @@ struct EmaState {
     double prev = rt::na_float;
 
     // Smoothing factor 2 / (n + 1).
-    double ema(const rt::FloatSeries& x, rt::OptInt n) { return smooth(x, n, 2.0 / (rt::to_float(n) + 1.0)); }
+    template <class X>
+    double ema(const X& x, rt::OptInt n) {
+        return smooth(x, n, 2.0 / (rt::to_float(n) + 1.0));
+    }
     // Smoothing factor 1 / n.
-    double rma(const rt::FloatSeries& x, rt::OptInt n) { return smooth(x, n, 1.0 / rt::to_float(n)); }
+    template <class X>
+    double rma(const X& x, rt::OptInt n) {
+        return smooth(x, n, 1.0 / rt::to_float(n));
+    }
 
 private:
     // Seeded by the simple average on evaluation n (and again after any NaN
     // result), recursive from then on. An na length keeps taking the seed,
     // which gives NaN.
-    double smooth(const rt::FloatSeries& x, rt::OptInt n, double alpha) {
+    template <class X>
+    double smooth(const X& x, rt::OptInt n, double alpha) {
         ++bars_seen;
         double result;
         if (!n || bars_seen < *n || std::isnan(prev)) {

@@ -139,25 +139,33 @@ inline double one_way(double move) {
 
 }  // namespace detail
 
-// One call site of the rsi: its two smoothings and the move series they
-// read.
+// The moves of x in one direction, one per evaluation, read from x itself:
+// the move k evaluations back is one_way(x[k] − x[k + 1]) (down: x[k + 1] −
+// x[k]), as it was when that evaluation computed it, for an x that grows by
+// one element per evaluation and keeps every past element as it was.
+template <bool Up>
+struct Moves {
+    const rt::FloatSeries& x;
+
+    double get(std::int64_t k) const noexcept {
+        if (!rt::detail::offset_in_range(k, x.size())) return rt::na_float;
+        const double newer = x.get(k);
+        const double older = x.get(k + 1);
+        return detail::one_way(Up ? newer - older : older - newer);
+    }
+};
+
+// One call site of the rsi: its two smoothings of the up and down moves.
 struct RsiRecord {
     EmaState up_smoothing;
     EmaState down_smoothing;
-    rt::FloatSeries up;
-    rt::FloatSeries down;
 
-    // The rsi of x over `n` (a resolved length, or na, which gives NaN):
-    // appends this evaluation's moves to the record's `up` and `down`. It
-    // reads x only one evaluation back.
-    template <class X>
-    double step(const X& x, rt::OptInt n) {
-        up.carry_forward();
-        down.carry_forward();
-        up.set(detail::one_way(x.get(0) - x.get(1)));
-        const double ru = up_smoothing.rma(up, n);
-        down.set(detail::one_way(x.get(1) - x.get(0)));
-        const double rd = down_smoothing.rma(down, n);
+    // The rsi of x over `n` (a resolved length, or na, which gives NaN); x
+    // has one element per call, this evaluation's last, and its whole history
+    // (the smoothings' seeds read moves n back).
+    double step(const rt::FloatSeries& x, rt::OptInt n) {
+        const double ru = up_smoothing.rma(Moves<true>{x}, n);
+        const double rd = down_smoothing.rma(Moves<false>{x}, n);
         return strength_index(ru, rd);
     }
 };
@@ -177,7 +185,7 @@ struct Incr_fn_rsi_d030be : rt::Script<> {
     }
 
     RsiRecord rsi;
-    rt::Recent<double, 2> src;
+    rt::FloatSeries src;
 };
 
 // cci(src, n), n default 14: (x − sma(x, n)) / (0.015 × dev(x, n)); NaN during

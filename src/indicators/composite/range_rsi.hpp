@@ -84,7 +84,7 @@ struct Incr_fn_stochastic_rsi_1581f9 : rt::Script<> {
     rt::FloatSeries stoch;
     rt::FloatSeries rsi;
     rt::FloatSeries k_line;
-    rt::Recent<double, 2> src;
+    rt::FloatSeries src;
 };
 
 // ultimate oscillator = (100 × ((4 a_f + 2 a_m) + a_l)) / 7, each a = Σbp /
