@@ -6,6 +6,7 @@ per evaluated bar (against talipp)."""
 import math
 from array import array
 
+import numpy as np
 import vuzad_core as vc
 import _lib
 
@@ -89,16 +90,33 @@ def run_batch(bench):
         bench.goal(f"{label}.collect: at most 1.5x TA-Lib {fn_name} + .tolist()", ratio(ours, row.peer_value), 1.5)
 
 
+def tuple_list_floor(bench, results):
+    """The cost of a list of as many new tuples as `results`, of the same
+    shape, made from one array per element (list(zip(a.tolist(), ...))): the
+    least a call returning such a list can cost. Floats are made anew; ints
+    are the interpreter's shared small ones, as a direction of +1 or -1 is."""
+    columns = [np.array([r[i] for r in results]) for i in range(len(results[0]))]
+    seconds, _ = best_of(bench.repeat, lambda: list(zip(*(c.tolist() for c in columns))))
+    return seconds, bench.floor_key("a list of n new tuples of the results' shape (list(zip(a.tolist(), ...)))")
+
+
 def run_composites(bench):
     market = bench.market
     floor, key = bench.list_floor(market.close)
     for label, cls, args in COMPOSITES:
         call_args = composite_args(market, args)
-        ours, _ = timed_collect(bench, cls, market, *call_args)
+        ours, out = timed_collect(bench, cls, market, *call_args)
         shown = ", ".join(["src"] * (args is not None) + [repr(a) for a in (args or (LENGTH,))])
-        row = bench.add(Row(f"{label}.collect({shown})", market.n, ours, floor=floor, floor_key=key))
-        row.notes.append("one result per bar (a float or a tuple); floor: a list of n floats")
-        bench.goal(f"{label}.collect: at most 2.5x the list floor", ratio(ours, floor), 2.5)
+        if isinstance(out[0], tuple):
+            own, own_key = tuple_list_floor(bench, out)
+            row = bench.add(Row(f"{label}.collect({shown})", market.n, ours, floor=own, floor_key=own_key))
+            row.notes.append(f"one {len(out[0])}-tuple per bar; the list of n floats costs {floor * 1e3:.1f} ms")
+            bench.goal(f"{label}.collect: at most 2.5x the float list floor", ratio(ours, floor), 2.5)
+            bench.goal(f"{label}.collect: at most 2.5x the floor of its tuple list", ratio(ours, own), 2.5)
+        else:
+            row = bench.add(Row(f"{label}.collect({shown})", market.n, ours, floor=floor, floor_key=key))
+            row.notes.append("one float per bar")
+            bench.goal(f"{label}.collect: at most 2.5x the list floor", ratio(ours, floor), 2.5)
 
 
 def run_buffer_inputs(bench):
