@@ -2,7 +2,6 @@
 // The description of a callable's parameters, the one binder that owns every
 // argument-binding TypeError text, and the one set of entry points through
 // which the interpreter calls every native callable.
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -18,14 +17,22 @@ namespace vuzad::py {
 using vuzad::Text;
 
 namespace detail {
-constexpr std::string_view trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
+// Index arithmetic only: a search that compares addresses within a template
+// argument (std::string_view::find does) is not a constant expression in
+// every compiler mode (the sanitizer builds refuse it).
 constexpr std::size_t name_count(std::string_view s) {
-    if (trim(s).empty()) return 0;
-    return static_cast<std::size_t>(std::count(s.begin(), s.end(), ',')) + 1;
+    std::size_t commas = 0;
+    bool blank = true;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == ',') ++commas;
+        if (s[i] != ' ' && s[i] != ',') blank = false;
+    }
+    return blank ? 0 : commas + 1;
+}
+constexpr std::string_view trimmed(std::string_view s, std::size_t from, std::size_t to) {
+    while (from < to && s[from] == ' ') ++from;
+    while (to > from && s[to - 1] == ' ') --to;
+    return s.substr(from, to - from);
 }
 }  // namespace detail
 
@@ -36,11 +43,12 @@ template <Text Names>
 constexpr auto parameter_names() {
     constexpr std::string_view text = Names.view();
     std::array<std::string_view, detail::name_count(text)> names{};
-    std::string_view rest = text;
+    std::size_t start = 0;
     for (std::string_view& name : names) {
-        const auto comma = rest.find(',');
-        name = detail::trim(rest.substr(0, comma));
-        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        std::size_t end = start;
+        while (end < text.size() && text[end] != ',') ++end;
+        name = detail::trimmed(text, start, end);
+        start = end + 1;
     }
     return names;
 }
