@@ -49,7 +49,7 @@ private:
     // Adds the current input, drops the one n back; false during the warm-up
     // (an na length compares as na and so ends no warm-up and starts none).
     template <class X>
-    bool advance(const X& x, rt::OptInt n) {
+    [[gnu::always_inline]] bool advance(const X& x, rt::OptInt n) {
         const double current = x.get(0);
         if (!std::isnan(current)) ++valid_count;
         sum = sum + rt::nz(current);
@@ -83,8 +83,10 @@ private:
     // Seeded by the simple average on evaluation n (and again after any NaN
     // result), recursive from then on. An na length keeps taking the seed,
     // which gives NaN.
+    // Inlined into each caller's loop: a call per evaluation costs more than
+    // the recursion itself, and its cost moved with the code's placement.
     template <class X>
-    double smooth(const X& x, rt::OptInt n, double alpha) {
+    [[gnu::always_inline]] double smooth(const X& x, rt::OptInt n, double alpha) {
         ++bars_seen;
         double result;
         if (!n || bars_seen < *n || std::isnan(prev)) {
