@@ -364,7 +364,7 @@ public:
     static std::vector<py::Member> members() {
         return {
             py::Member{.kind = py::Member::Kind::Ctor,
-                       .doc = "(ctx)",
+                       .doc = new_sig().text_signature().c_str(),
                        .slot_fn = reinterpret_cast<void*>(&py::Entry<&new_sig, &new_call, 1>::construct)},
             py::method_member(py::Entry<&next_sig, &next_call, arity>::def("next", 0)),
             py::method_member(py::Entry<&collect_sig, &collect_call, arity>::def("collect", 0)),
