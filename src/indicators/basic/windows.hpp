@@ -60,8 +60,8 @@ rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::Opt
     if (n >= 2) {
         const std::int64_t last = n - 1 < held - 1 ? n - 1 : held - 1;
         if (last >= 1) {
-            // The same visits over the held elements in place, without a
-            // branch on the data: a NaN compares false and is never taken.
+            // The same visits over the held elements in place, one bound
+            // check for the scan: a NaN compares false and is never taken.
             const double* newest = x.held().data() + (held - 1);
             for (std::int64_t k = 1; k <= last; ++k) {
                 const double v = newest[-k];
