@@ -375,10 +375,8 @@ private:
     // The parameters as `next` or `collect` shows them: each kind its own way.
     template <bool Collect, class... P>
     static std::vector<py::Param> params(py::TypeList<P...>) {
-        return [&]<std::size_t... I>(std::index_sequence<I...>) {
-            return std::vector<py::Param>{py::Param{
-                names[I], std::string(Collect ? detail::Kind<P>::shown_collect : detail::Kind<P>::shown_next)}...};
-        }(std::index_sequence_for<P...>{});
+        return py::named_params(
+            names, {std::string(Collect ? detail::Kind<P>::shown_collect : detail::Kind<P>::shown_next)...});
     }
     // Each signature is made once, on first use, out of line: the entry
     // points that read it stay small.

@@ -60,6 +60,15 @@ struct Param {
     std::string shown;
 };
 
+// The parameters `names` (from parameter_names), each shown as `shown` says.
+template <std::size_t N>
+std::vector<Param> named_params(const std::array<std::string_view, N>& names, std::array<std::string, N> shown) {
+    std::vector<Param> params;
+    params.reserve(N);
+    for (std::size_t i = 0; i < N; ++i) params.push_back(Param{names[i], std::move(shown[i])});
+    return params;
+}
+
 class Signature {
 public:
     // `owner` is the class name ("" for module functions). Required

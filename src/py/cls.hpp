@@ -364,9 +364,7 @@ struct Native {
 
     template <class... A>
     static std::vector<Param> params(TypeList<A...>) {
-        return [&]<std::size_t... I>(std::index_sequence<I...>) {
-            return std::vector<Param>{Param{names[I], Arg<A>::shown()}...};
-        }(std::index_sequence_for<A...>{});
+        return named_params(names, {Arg<A>::shown()...});
     }
     // Made once, on first use, out of line: the entry points stay small.
     [[gnu::noinline, gnu::cold]] static Signature make_sig() {
