@@ -10,6 +10,7 @@
 // Incr_fn_atr_ffd7a8::step and the record AtrRecord that bundles its state,
 // RsiRecord with its step, strength_index, and Incr_fn_stdev_f596bf::step;
 // for this family only, Incr_fn_dev_ab5111::step.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -131,10 +132,14 @@ inline double strength_index(double up, double down) { return 100.0 - 100.0 / (1
 
 namespace detail {
 
-// The part of a move in one direction: the move when it is ≥ 0, else 0.
+// The part of a move in one direction: the move when it is ≥ 0 (a −0 kept
+// as it is), else +0. Selected by a mask, not a branch: the direction of a
+// price move is a coin toss that no branch predictor guesses, and a wrong
+// guess on every other bar cost more than all the rsi's arithmetic.
 inline double one_way(double move) {
     if (std::isnan(move)) return rt::na_float;
-    return move >= 0.0 ? move : 0.0;
+    const std::uint64_t keep = std::uint64_t{0} - static_cast<std::uint64_t>(move >= 0.0);
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(move) & keep);
 }
 
 }  // namespace detail
