@@ -85,11 +85,13 @@ private:
     // which gives NaN.
     // Inlined into each caller's loop: a call per evaluation costs more than
     // the recursion itself, and its cost moved with the code's placement.
+    // The seed is marked unlikely so that the recursion, taken on all but
+    // the first n evaluations, is the straight path through the loop.
     template <class X>
     [[gnu::always_inline]] double smooth(const X& x, rt::OptInt n, double alpha) {
         ++bars_seen;
         double result;
-        if (!n || bars_seen < *n || std::isnan(prev)) {
+        if (!n || bars_seen < *n || std::isnan(prev)) [[unlikely]] {
             result = seed.sma(x, n);
         } else {
             const double current = x.get(0);
