@@ -23,6 +23,7 @@ STOCHASTIC_RSI = _lib.Incr_fn_stochastic_rsi_1581f9
 SUPERTREND = _lib.Incr_fn_supertrend_d581dc
 ATR = _lib.Incr_fn_atr_ffd7a8
 MAIN = _lib.Incr_fn_main_975405
+CHANGE = _lib.Incr_fn_change_8829cf
 
 # The running average's weight on its seed after k further bars is
 # (1 - 1/n)^k; past this many bars it is below 2^-60 of a value and the seed
@@ -88,6 +89,13 @@ def run_batch(bench):
         row.check = agree(out, theirs, start=start)
         row.notes.append(note)
         bench.goal(f"{label}.collect: at most 1.5x TA-Lib {fn_name} + .tolist()", ratio(ours, row.peer_value), 1.5)
+    # change(src) is one subtraction a bar: its figure is what the per-bar
+    # protocol itself costs any one-input class over a list (the input read,
+    # the cursor moved, the result list made), the part of each row above
+    # that is not the indicator's own arithmetic.
+    ours, _ = timed_collect(bench, CHANGE, market, market.src)
+    row = bench.add(Row("change.collect(src)", market.n, ours, floor=floor, floor_key=key))
+    row.notes.append("x - x[1]: the per-bar cost of collect with next to no arithmetic")
 
 
 def tuple_list_floor(bench, results):
