@@ -114,3 +114,10 @@ def test_matches_whole_window_reference(length, highest):
     offsets_cls, values_cls = (HIGHESTBARS, HIGHEST) if highest else (LOWESTBARS, LOWEST)
     assert_values(collect(offsets_cls, xs, length), reference_offsets(xs, length, highest))
     assert_values(collect(values_cls, xs, length), reference_values(xs, length, highest))
+
+
+@pytest.mark.parametrize("cls, values_cls", [(HIGHESTBARS, HIGHEST), (LOWESTBARS, LOWEST)])
+def test_signed_zeros_are_equal_and_the_oldest_keeps_its_sign(cls, values_cls):
+    src = [-0.0, 0.0, 0.0]
+    assert collect(cls, src, 3)[2] == -2
+    assert math.copysign(1.0, collect(values_cls, src, 3)[2]) == -1.0

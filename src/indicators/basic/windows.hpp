@@ -9,7 +9,6 @@
 // extremum_value, and highest_value and lowest_value.
 #include <cmath>
 #include <cstdint>
-#include <functional>
 
 #include "core/text.hpp"
 #include "runtime/ctx.hpp"
@@ -36,8 +35,9 @@ namespace detail {
 // and ≤ for the lowest, so that among equal extremes the oldest bar wins.
 // Offsets the series does not hold are never visited, which also bounds the
 // work for lengths far beyond the history.
-template <class Better>
-rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length, Better better) {
+template <bool Highest>
+rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length) {
+    const auto better = [](double v, double extreme) { return Highest ? v >= extreme : v <= extreme; };
     if (state.bars_seen) state.bars_seen = *state.bars_seen + 1;
     // An na length has no warm-up and no window: the current value stands.
     if (!length) return 0;
@@ -59,16 +59,22 @@ rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::Opt
     };
     if (n >= 2) {
         const std::int64_t last = n - 1 < held - 1 ? n - 1 : held - 1;
-        if (last >= 1) {
-            // The same visits over the held elements in place, one bound
-            // check for the scan: a NaN compares false and is never taken.
+        // The same visits over the held elements in place, one bound check
+        // for the scan, in two passes without a branch the data decides
+        // (where the running extreme moves is what a predictor cannot
+        // guess). Visiting k = 1..last and taking v when better(v, extreme)
+        // ends at the oldest offset whose value equals the extreme of the
+        // current value and the window's non-NaN values: the extreme first
+        // (a NaN compares false and is passed over), then the oldest offset
+        // equal to it (== as the visits compare, so −0 equals +0). A NaN
+        // current value is never beaten: the offset stays 0.
+        if (last >= 1 && !std::isnan(extreme)) {
             const double* newest = x.held().data() + (held - 1);
             for (std::int64_t k = 1; k <= last; ++k) {
                 const double v = newest[-k];
-                const bool take = better(v, extreme);
-                extreme = take ? v : extreme;
-                best = take ? k : best;
+                extreme = (Highest ? v > extreme : v < extreme) ? v : extreme;
             }
+            for (std::int64_t k = 1; k <= last; ++k) best = newest[-k] == extreme ? k : best;
         }
     } else {
         // The script loop runs downward toward n − 1: one bar back, then the
@@ -93,7 +99,7 @@ struct Incr_fn_highestbars_054f68 : rt::Script<> {
     // window's highest value, ties to the oldest bar; na during the warm-up.
     // No default: the caller passes a resolved length (14 for the class).
     static rt::OptInt step(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length) {
-        return detail::scan_extremum(state, x, length, std::greater_equal<double>{});
+        return detail::scan_extremum<true>(state, x, length);
     }
 
     rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -114,7 +120,7 @@ struct Incr_fn_lowestbars_52a2e9 : rt::Script<> {
 
     // The scan of highestbars for the lowest value.
     static rt::OptInt step(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length) {
-        return detail::scan_extremum(state, x, length, std::less_equal<double>{});
+        return detail::scan_extremum<false>(state, x, length);
     }
 
     rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
