@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/fault.hpp"
 #include "core/text.hpp"
@@ -185,7 +186,7 @@ struct Incr_fn_fwma_4b0527 : rt::Script<> {
         // One round of the script loop; false once the result is certain to be
         // NaN: both sums are then infinite or NaN, and stay so.
         auto add_round = [&](double value, std::int64_t k) {
-            const double w = detail::binet_weight(k);
+            const double w = weight(k);
             const double term = rt::nz(value) * w;
             wsum = wsum + w;
             acc = acc + term;
@@ -208,6 +209,27 @@ struct Incr_fn_fwma_4b0527 : rt::Script<> {
     }
 
     rt::FloatSeries src;
+
+private:
+    // F(k) for k ≥ 1, each computed once by the same formula and kept: the
+    // weights are the same on every evaluation, and the two powers of each
+    // cost far more than the rest of a round. F(1475) and beyond overflow,
+    // and the first round, which has the largest k, then ends the
+    // evaluation: larger weights are computed as they are asked for.
+    static constexpr std::int64_t kept_weights = 1474;
+    std::vector<double> weights;
+
+    double weight(std::int64_t k) {
+        if (k < 1 || k > kept_weights) return detail::binet_weight(k);
+        const auto index = static_cast<std::size_t>(k - 1);
+        if (index >= weights.size()) [[unlikely]] {
+            const std::size_t from = weights.size();
+            weights.resize(index + 1);
+            for (std::size_t i = from; i <= index; ++i)
+                weights[i] = detail::binet_weight(static_cast<std::int64_t>(i) + 1);
+        }
+        return weights[index];
+    }
 };
 
 }  // namespace vuzad::ind
