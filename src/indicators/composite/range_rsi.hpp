@@ -180,22 +180,25 @@ inline double percent_rank(const rt::FloatSeries& x, rt::OptInt n, rt::OptInt ba
     if (std::isnan(current)) return rt::na_float;
     const auto held = static_cast<std::int64_t>(x.size());
     const std::int64_t last = *n < held - 1 ? *n : held - 1;
+    // The held elements read in place, one bound check for the count; each
+    // comparison adds 0 or 1 (a NaN compares false), with no branch on it.
     std::int64_t count = 0;
-    for (std::int64_t k = 1; k <= last; ++k) {
-        if (x.get(k) <= current) ++count;
+    if (last >= 1) {
+        const double* newest = x.held().data() + (held - 1);
+        for (std::int64_t k = 1; k <= last; ++k) count += newest[-k] <= current ? 1 : 0;
     }
     return (100.0 * static_cast<double>(count)) / static_cast<double>(*n);
 }
 
 // The streak rule of the Connors RSI: the count of consecutive rises (up) or
-// falls (down), 0 when src did not change. Each read of the previous streak
-// goes to its own copy of the history.
-inline double next_streak(const rt::FloatSeries& src, const std::array<rt::FloatSeries, 4>& previous) {
+// falls (down), 0 when src did not change, from the previous streak (na
+// before the first).
+inline double next_streak(const rt::FloatSeries& src, double previous) {
     const double x = src.get(0);
     const double x1 = src.get(1);
     if (x == x1) return 0.0;
-    if (x1 < x) return previous[0].get(1) > 0.0 ? previous[1].get(1) + 1.0 : 1.0;
-    return previous[2].get(1) < 0.0 ? previous[3].get(1) - 1.0 : -1.0;
+    if (x1 < x) return previous > 0.0 ? previous + 1.0 : 1.0;
+    return previous < 0.0 ? previous - 1.0 : -1.0;
 }
 
 }  // namespace detail
@@ -217,11 +220,9 @@ struct Incr_fn_connors_rsi_91e451 : rt::Script<rt::BarReads{.bar_index = 1}> {
         sc.advance_bar(bar);
         streak.carry_forward();
         roc.carry_forward();
-        for (rt::FloatSeries& copy : previous_streak) copy.carry_forward();
         const double a = src_rsi.step(src, rsi_length.resolve(3));
-        const double s = detail::next_streak(src, previous_streak);
+        const double s = detail::next_streak(src, streak.get(1));
         streak.set(s);
-        for (rt::FloatSeries& copy : previous_streak) copy.set(s);
         const double b = streak_rsi.step(streak, up_down_length.resolve(2));
         roc.set(rate_of_change(src, 1));
         const double c = detail::percent_rank(roc, roc_length.resolve(100), sc.bar_index.get(0));
@@ -230,11 +231,11 @@ struct Incr_fn_connors_rsi_91e451 : rt::Script<rt::BarReads{.bar_index = 1}> {
 
     RsiRecord src_rsi;
     RsiRecord streak_rsi;
+    // The streak, whose history the streak rule reads one evaluation back
+    // (each of its four reads of the previous streak sees this same value:
+    // every read's own history would be a copy of this one).
     rt::FloatSeries streak;
     rt::FloatSeries roc;
-    // The streak history as the streak rule reads it: one copy for each of
-    // its reads of the previous streak (p > 0, p + 1, p < 0, p − 1).
-    std::array<rt::FloatSeries, 4> previous_streak;
     rt::FloatSeries src;
 };
 
