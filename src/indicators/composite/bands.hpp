@@ -101,8 +101,9 @@ struct Incr_fn_donchian_channel_9d2e10 : rt::Script<rt::BarReads{.high = rt::all
     static constexpr Text params = "_6793_src, _6794_length";
     using Script::Script;
 
-    std::tuple<double, double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
-        src.push(src_value);
+    // The channel is of the bars' highs and lows: src is taken and never
+    // read, so no history of it is kept.
+    std::tuple<double, double, double> eval(const rt::BarRef& bar, double /*src*/, rt::IntParam length) {
         sc.advance_bar(bar);
         const rt::OptInt n = length.resolve(20);
         const double lo = lowest_value(lowest_low, sc.low, n);
@@ -112,7 +113,6 @@ struct Incr_fn_donchian_channel_9d2e10 : rt::Script<rt::BarReads{.high = rt::all
 
     ExtremumState lowest_low;
     ExtremumState highest_high;
-    rt::FloatSeries src;
 };
 
 // chande_kroll_stop: first stops highest(high, p) - c × atr(p) and

@@ -28,8 +28,9 @@ struct Incr_fn_trix_afe93d : rt::Script<rt::BarReads{.close = 1}> {
     static constexpr Text params = "_6908_src, _6909_length";
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
-        src.push(src_value);
+    // The average is of the log of the bar's close: src is taken and never
+    // read, so no history of it is kept.
+    double eval(const rt::BarRef& bar, double /*src*/, rt::IntParam length) {
         sc.advance_bar(bar);
         e3.carry_forward();
         e2.carry_forward();
@@ -50,7 +51,6 @@ struct Incr_fn_trix_afe93d : rt::Script<rt::BarReads{.close = 1}> {
     rt::FloatSeries e2;
     rt::FloatSeries e1;
     rt::FloatSeries log_close;
-    rt::FloatSeries src;
 };
 
 // true strength index = 100 × (ema(ema(src, l), s) / ema(ema(|Δsrc|, l), s)),
@@ -65,14 +65,14 @@ struct Incr_fn_true_strength_index_ea81e3 : rt::Script<> {
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam long_length, rt::IntParam short_length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        change.carry_forward();
         numerator_long_average.carry_forward();
         denominator_long_average.carry_forward();
         absolute_change.carry_forward();
         const rt::OptInt l = long_length.resolve(25);
         const rt::OptInt s = short_length.resolve(13);
+        // The change is read only here, on this evaluation: no history of
+        // it is kept.
         const double c = src.get(0) - src.get(1);
-        change.set(c);
         numerator_long_average.set(numerator_long.ema(src, l));
         const double p = numerator_short.ema(numerator_long_average, s);
         absolute_change.set(std::fabs(c));
@@ -85,7 +85,6 @@ struct Incr_fn_true_strength_index_ea81e3 : rt::Script<> {
     EmaState numerator_long;
     EmaState denominator_short;
     EmaState denominator_long;
-    rt::FloatSeries change;
     rt::FloatSeries numerator_long_average;
     rt::FloatSeries denominator_long_average;
     rt::FloatSeries absolute_change;

@@ -97,18 +97,15 @@ struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .
     static constexpr Text params = "_6833_fast_length, _6834_medium_length, _6835_slow_length";
     using Script::Script;
 
-    // One averaging call site: the windowed sums of buying pressure and true
-    // range, with the series each reads.
+    // One averaging call site: its windowed sums of the buying pressure and
+    // the true range. The three call sites average the same two values, so
+    // they read one history of each.
     struct Average {
         SmaState bp_sum;
         SmaState tr_sum;
-        rt::FloatSeries bp;
-        rt::FloatSeries tr;
 
         // Σbp / Σtr over the last n evaluations of this call site.
-        double step(double bp_value, double tr_value, rt::OptInt n) {
-            bp.push(bp_value);
-            tr.push(tr_value);
+        double step(const rt::FloatSeries& bp, const rt::FloatSeries& tr, rt::OptInt n) {
             const double bp_total = bp_sum.window_sum(bp, n);
             const double tr_total = tr_sum.window_sum(tr, n);
             return bp_total / tr_total;
@@ -117,13 +114,11 @@ struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .
 
     double eval(const rt::BarRef& bar, rt::IntParam fast_length, rt::IntParam medium_length, rt::IntParam slow_length) {
         sc.advance_bar(bar);
-        buying_pressure.carry_forward();
         const double prev_close = sc.close.get(1);
         const double low_side = rt::na_min(sc.low.get(0), prev_close);
         const double high_side = rt::na_max(sc.high.get(0), prev_close);
-        const double bp = sc.close.get(0) - low_side;
-        buying_pressure.set(bp);
-        const double tr = high_side - low_side;
+        bp.push(sc.close.get(0) - low_side);
+        tr.push(high_side - low_side);
         const double a_f = fast.step(bp, tr, fast_length.resolve(7));
         const double a_m = medium.step(bp, tr, medium_length.resolve(14));
         const double a_l = slow.step(bp, tr, slow_length.resolve(28));
@@ -133,7 +128,8 @@ struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .
     Average fast;
     Average medium;
     Average slow;
-    rt::FloatSeries buying_pressure;
+    rt::FloatSeries bp;
+    rt::FloatSeries tr;
 };
 
 // relative vigor index = Σswma(close − open) / Σswma(high − low) over n, n
