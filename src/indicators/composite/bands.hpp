@@ -133,20 +133,20 @@ struct Incr_fn_chande_kroll_stop_5bcc8e : rt::Script<rt::BarReads{.high = rt::al
         const double c = atr_coeff.resolve(1.0);
         const rt::OptInt q = stop_length.resolve(9);
         const double hh = highest_value(highest_high, sc.high, p);
-        const double a1 = high_stop_atr.step(p, sc);
-        const double high_stop = hh - c * a1;
+        const double range = stop_atr.step(p, sc);
+        const double high_stop = hh - c * range;
         const double ll = lowest_value(lowest_low, sc.low, p);
-        const double a2 = low_stop_atr.step(p, sc);
-        const double low_stop = ll + c * a2;
+        // The low stop's average true range has the same bars and length as
+        // the high stop's on every evaluation, so the same value.
+        const double low_stop = ll + c * range;
         first_high_stop.set(high_stop);
         first_low_stop.set(low_stop);
         return {highest_value(highest_high_stop, first_high_stop, q), lowest_value(lowest_low_stop, first_low_stop, q)};
     }
 
     ExtremumState highest_high;
-    AtrRecord high_stop_atr;
+    AtrRecord stop_atr;
     ExtremumState lowest_low;
-    AtrRecord low_stop_atr;
     ExtremumState highest_high_stop;
     ExtremumState lowest_low_stop;
     rt::FloatSeries first_high_stop;

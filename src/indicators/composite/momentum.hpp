@@ -47,7 +47,8 @@ struct Incr_fn_trix_afe93d : rt::Script<rt::BarReads{.close = 1}> {
     EmaState third_average;
     EmaState second_average;
     EmaState first_average;
-    rt::FloatSeries e3;
+    // Read one evaluation back only.
+    rt::Recent<double, 2> e3;
     rt::FloatSeries e2;
     rt::FloatSeries e1;
     rt::FloatSeries log_close;
