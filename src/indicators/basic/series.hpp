@@ -58,7 +58,8 @@ struct Incr_fn_cum_2800fd : rt::Script<> {
         return total;
     }
 
-    rt::FloatSeries src;
+    // Read on this evaluation only.
+    rt::Recent<double, 1> src;
     double total = 0.0;
 };
 
@@ -74,7 +75,8 @@ struct Incr_fn_change_8829cf : rt::Script<> {
         return src.get(0) - src.get(1);
     }
 
-    rt::FloatSeries src;
+    // Read one evaluation back at most.
+    rt::Recent<double, 2> src;
 };
 
 // barssince: 0 when the condition holds, else one more than before; na until
@@ -121,12 +123,15 @@ struct Incr_fn_roc_35ada7 : rt::Script<> {
 
 namespace detail {
 
+// The history of one side of a cross test: read one evaluation back at most.
+using CrossSide = rt::Recent<double, 2>;
+
 // One evaluation of a cross test. The three share their na rule: a NaN
 // current value on either side leaves the question open. `crossed(a, b, a1,
 // b1)` sees the current and previous values; comparisons with a NaN previous
 // value are false.
 template <class Sc, class Crossed>
-rt::Bool3 cross_eval(Sc& sc, const rt::BarRef& bar, rt::FloatSeries& s1, rt::FloatSeries& s2, double v1, double v2,
+rt::Bool3 cross_eval(Sc& sc, const rt::BarRef& bar, CrossSide& s1, CrossSide& s2, double v1, double v2,
                      Crossed crossed) {
     s1.push(v1);
     s2.push(v2);
@@ -151,8 +156,8 @@ struct Incr_fn_crossover_82ca90 : rt::Script<> {
                                   [](double a, double b, double a1, double b1) { return a > b && b1 >= a1; });
     }
 
-    rt::FloatSeries source1;
-    rt::FloatSeries source2;
+    detail::CrossSide source1;
+    detail::CrossSide source2;
 };
 
 // crossunder: source1 < source2 now and source1[1] ≥ source2[1]; na when a
@@ -167,8 +172,8 @@ struct Incr_fn_crossunder_5c6bf2 : rt::Script<> {
                                   [](double a, double b, double a1, double b1) { return a < b && a1 >= b1; });
     }
 
-    rt::FloatSeries source1;
-    rt::FloatSeries source2;
+    detail::CrossSide source1;
+    detail::CrossSide source2;
 };
 
 // cross: the sides swapped strictly (equal previous values are no cross); na
@@ -184,8 +189,8 @@ struct Incr_fn_cross_2e18b2 : rt::Script<> {
             [](double a, double b, double a1, double b1) { return (a > b && a1 < b1) || (a < b && a1 > b1); });
     }
 
-    rt::FloatSeries source1;
-    rt::FloatSeries source2;
+    detail::CrossSide source1;
+    detail::CrossSide source2;
 };
 
 }  // namespace vuzad::ind

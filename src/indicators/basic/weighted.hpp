@@ -150,7 +150,8 @@ struct Incr_fn_vwma_5a1292 : rt::Script<rt::BarReads{.volume = rt::all}> {
     SmaState src_volume_mean;
     SmaState volume_mean;
     rt::FloatSeries src_volume;
-    rt::FloatSeries src;
+    // Read on this evaluation only.
+    rt::Recent<double, 1> src;
 };
 
 namespace detail {

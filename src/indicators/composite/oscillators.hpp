@@ -135,7 +135,8 @@ struct Incr_fn_awesome_oscillator_d8677b : rt::Script<> {
 
     SmaState fast_average;
     SmaState slow_average;
-    rt::FloatSeries difference;
+    // Read one evaluation back at most.
+    rt::Recent<double, 2> difference;
     rt::FloatSeries src;
 };
 
@@ -196,8 +197,9 @@ struct Incr_fn_bull_bear_power_fff87b : rt::Script<rt::BarReads{.high = 1, .low 
     }
 
     EmaState close_average;
-    rt::FloatSeries bull_power;
-    rt::FloatSeries bear_power;
+    // Read on this evaluation only.
+    rt::Recent<double, 1> bull_power;
+    rt::Recent<double, 1> bear_power;
 };
 
 // momentum = src − src[n], n default 10; NaN for the first n evaluations, and

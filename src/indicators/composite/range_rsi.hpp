@@ -42,7 +42,8 @@ struct Incr_fn_williams_pct_r_73e9b8 : rt::Script<rt::BarReads{.high = rt::all, 
 
     ExtremumState highest_high;
     ExtremumState lowest_low;
-    rt::FloatSeries src;
+    // Read on this evaluation only.
+    rt::Recent<double, 1> src;
 };
 
 // stochastic RSI: r = rsi(src, n_r); stoch = (100 × (r − lowest(r, n_s))) /

@@ -90,7 +90,8 @@ struct Incr_fn_money_flow_index_b3d0e8 : rt::Script<rt::BarReads{.volume = 1}> {
     SmaState negative_sum;
     rt::FloatSeries positive_flow;
     rt::FloatSeries negative_flow;
-    rt::FloatSeries src;
+    // Read one evaluation back at most.
+    rt::Recent<double, 2> src;
 };
 
 // chaikin_money_flow: sum(mfv, n) / sum(volume, n), mfv = ((((close + close)
