@@ -54,8 +54,10 @@ struct Incr_fn_dev_ab5111 : rt::Script<> {
         // the sum NaN.
         if (!rt::window_held(x, length)) return {rt::na_float, m};
         const std::int64_t n = *length;
+        // The held window read in place: one bound check for the loop.
+        const double* newest = x.held().data() + (x.size() - 1);
         double acc = 0.0;
-        for (std::int64_t j = 0; j < n && !std::isnan(acc); ++j) acc = acc + std::fabs(x.get(j) - m);
+        for (std::int64_t j = 0; j < n && !std::isnan(acc); ++j) acc = acc + std::fabs(newest[-j] - m);
         return {acc / static_cast<double>(n), m};
     }
 
@@ -256,8 +258,8 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
         const double m = mean.sma(x, length);
         if (!length) return rt::na_float;
         const std::int64_t n = *length;
-        auto add_term = [&](double acc, std::int64_t j) {
-            const double t = detail::deviation_term(x.get(j) - m);
+        auto add_term = [&](double acc, double v) {
+            const double t = detail::deviation_term(v - m);
             return acc + t * t;
         };
         double acc = 0.0;
@@ -267,12 +269,16 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
         if (n >= 1) {
             const auto held = static_cast<std::int64_t>(x.size());
             const std::int64_t last = n < held ? n : held;
-            for (std::int64_t j = 0; j < last; ++j) acc = add_term(acc, j);
+            // The held offsets read in place: one bound check for the loop.
+            if (last >= 1) {
+                const double* newest = x.held().data() + (held - 1);
+                for (std::int64_t j = 0; j < last; ++j) acc = add_term(acc, newest[-j]);
+            }
             unheld = static_cast<std::uint64_t>(n - last);
         } else {
             // The loop runs from 0 down to n − 1: the current value, then 1 − n
             // offsets in the future.
-            acc = add_term(acc, 0);
+            acc = add_term(acc, x.get(0));
             unheld = std::uint64_t{1} - static_cast<std::uint64_t>(n);
         }
         acc = detail::add_repeatedly(acc, detail::unsettled_term * detail::unsettled_term, unheld);

@@ -65,11 +65,13 @@ struct Incr_fn_lwma_84b5a6 : rt::Script<> {
         // value down to n for the oldest.
         std::int64_t w = 0;
         if (__builtin_mul_overflow(n, n, &w)) fault("lwma: the weight of length " + std::to_string(n) + " overflows");
+        // The held window read in place: one bound check for the loop.
+        const double* newest = x.held().data() + (x.size() - 1);
         double acc = 0.0;
         double wsum = 0.0;
         for (std::int64_t j = 0; j < n; ++j) {
             const double weight = static_cast<double>(w);
-            acc = acc + x.get(j) * weight;
+            acc = acc + newest[-j] * weight;
             if (std::isnan(acc)) return rt::na_float;
             wsum = wsum + weight;
             w = w - n;
