@@ -1,11 +1,9 @@
 #pragma once
 // Range and RSI oscillators: a value placed within the range of a recent
 // window, or RSI values combined. Every call site of a scan, an RSI or an
-// average keeps its own record, and every call site that reads a value's
-// history reads its own copy of that value's series (the copies always hold
-// the same values). Zero ranges are not tested: they give ±infinity, or NaN
-// for 0 / 0.
-#include <array>
+// average keeps its own record; call sites that read the history of the same
+// value read one series of it. Zero ranges are not tested: they give
+// ±infinity, or NaN for 0 / 0.
 #include <cmath>
 #include <cstdint>
 #include <tuple>
