@@ -15,7 +15,7 @@ import _lib
 
 from .measure import Row, best_of
 
-# The main-script class is measured with the backtests.
+# The main-script class returns the script's alerts, not a list of values.
 SKIPPED = {"Incr_fn_main_975405"}
 
 
