@@ -17,7 +17,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -181,9 +180,10 @@ public:
         return items_[items_.size() - 1 - static_cast<std::size_t>(k)];
     }
     std::size_t size() const noexcept { return items_.size(); }
-    // The held elements, oldest first: the one k evaluations back is at
-    // size() - 1 - k. Valid until the series next grows.
-    std::span<const E> held() const noexcept { return {items_.data(), items_.size()}; }
+    // The current element, for reads in place: the one k evaluations back
+    // (0 ≤ k < size()) is newest()[-k]. For a series that is not empty;
+    // valid until the series next grows.
+    const E* newest() const noexcept { return items_.data() + (items_.size() - 1); }
     // Room for `extra` more evaluations.
     void reserve_more(std::size_t extra) { items_.reserve_more(extra); }
 

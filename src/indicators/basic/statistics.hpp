@@ -55,7 +55,7 @@ struct Incr_fn_dev_ab5111 : rt::Script<> {
         if (!rt::window_held(x, length)) return {rt::na_float, m};
         const std::int64_t n = *length;
         // The held window read in place: one bound check for the loop.
-        const double* newest = x.held().data() + (x.size() - 1);
+        const double* newest = x.newest();
         double acc = 0.0;
         for (std::int64_t j = 0; j < n && !std::isnan(acc); ++j) acc = acc + std::fabs(newest[-j] - m);
         return {acc / static_cast<double>(n), m};
@@ -271,7 +271,7 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
             const std::int64_t last = n < held ? n : held;
             // The held offsets read in place: one bound check for the loop.
             if (last >= 1) {
-                const double* newest = x.held().data() + (held - 1);
+                const double* newest = x.newest();
                 for (std::int64_t j = 0; j < last; ++j) acc = add_term(acc, newest[-j]);
             }
             unheld = static_cast<std::uint64_t>(n - last);

@@ -66,7 +66,7 @@ struct Incr_fn_lwma_84b5a6 : rt::Script<> {
         std::int64_t w = 0;
         if (__builtin_mul_overflow(n, n, &w)) fault("lwma: the weight of length " + std::to_string(n) + " overflows");
         // The held window read in place: one bound check for the loop.
-        const double* newest = x.held().data() + (x.size() - 1);
+        const double* newest = x.newest();
         double acc = 0.0;
         double wsum = 0.0;
         for (std::int64_t j = 0; j < n; ++j) {

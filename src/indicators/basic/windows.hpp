@@ -69,7 +69,7 @@ rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::Opt
         // equal to it (== as the visits compare, so −0 equals +0). A NaN
         // current value is never beaten: the offset stays 0.
         if (last >= 1 && !std::isnan(extreme)) {
-            const double* newest = x.held().data() + (held - 1);
+            const double* newest = x.newest();
             for (std::int64_t k = 1; k <= last; ++k) {
                 const double v = newest[-k];
                 extreme = (Highest ? v > extreme : v < extreme) ? v : extreme;

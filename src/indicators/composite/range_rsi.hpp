@@ -179,7 +179,7 @@ inline double percent_rank(const rt::FloatSeries& x, rt::OptInt n, rt::OptInt ba
     // comparison adds 0 or 1 (a NaN compares false), with no branch on it.
     std::int64_t count = 0;
     if (last >= 1) {
-        const double* newest = x.held().data() + (held - 1);
+        const double* newest = x.newest();
         for (std::int64_t k = 1; k <= last; ++k) count += newest[-k] <= current ? 1 : 0;
     }
     return (100.0 * static_cast<double>(count)) / static_cast<double>(*n);
