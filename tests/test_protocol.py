@@ -182,19 +182,25 @@ def test_class_contract(name):
     assert not hasattr(cls(vc.Ctx()), "__dict__")
 
 
+def next_results(cls, store, nexts):
+    """What a new object's next gives on each bar of `store` in turn, called
+    with the arguments in `nexts`."""
+    ctx = vc.Ctx(store)
+    ind = cls(ctx)
+    out = []
+    for kwargs in nexts:
+        ctx.next()
+        out.append(ind.next(**kwargs))
+    return out
+
+
 @pytest.mark.parametrize("name", CLASSES)
 def test_collect_equals_a_next_loop(name):
     cls = getattr(_lib, name)
     n = 40
     store = make_store(n)
     nexts, collect_kwargs = inputs_for(cls, n)
-
-    stepped_ctx = vc.Ctx(store)
-    stepped = cls(stepped_ctx)
-    by_next = []
-    for kwargs in nexts:
-        stepped_ctx.next()
-        by_next.append(stepped.next(**kwargs))
+    by_next = next_results(cls, store, nexts)
 
     ctx = vc.Ctx(store)
     ind = cls(ctx)
@@ -246,12 +252,7 @@ def test_na_results_are_the_one_quiet_nan(name, length):
         collect_kwargs[keyword] = length
         for kw in nexts:
             kw[keyword] = length
-    ctx = vc.Ctx(store)
-    stepped = cls(ctx)
-    by_next = []
-    for kwargs in nexts:
-        ctx.next()
-        by_next.append(stepped.next(**kwargs))
+    by_next = next_results(cls, store, nexts)
     collected = cls(vc.Ctx(store)).collect(**collect_kwargs)
     assert float_bits(collected) == float_bits(by_next)
     nans = [b for b in float_bits(collected) if isinstance(b, bytes) and math.isnan(struct.unpack("<d", b)[0])]
