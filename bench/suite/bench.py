@@ -7,6 +7,9 @@ from dataclasses import dataclass, field
 from .measure import best_of
 
 
+FLOAT_FLOOR = "a list of n new floats (ndarray.tolist())"
+
+
 @dataclass
 class Goal:
     text: str
@@ -66,4 +69,4 @@ class Bench:
         n = len(array)
         if n not in self._list_floor:
             self._list_floor[n] = best_of(self.repeat, array.tolist)[0]
-        return self._list_floor[n], self.floor_key("a list of n new floats (ndarray.tolist())")
+        return self._list_floor[n], self.floor_key(FLOAT_FLOOR)

@@ -9,10 +9,11 @@ much as any class's."""
 import inspect
 import math
 
-import numpy as np
 import vuzad_core as vc
 import _lib
 
+from .bench import FLOAT_FLOOR
+from .indicators import TUPLE_FLOOR, tuple_list_maker
 from .measure import Row, best_of
 
 # The main-script class returns the script's alerts, not a list of values.
@@ -32,10 +33,8 @@ def short_name(name):
 def floor_of(market, out):
     """How the least list of the same shape as `out` is made, and what it is."""
     if out and isinstance(out[0], tuple):
-        columns = [np.array([r[i] for r in out]) for i in range(len(out[0]))]
-        return (lambda: list(zip(*(c.tolist() for c in columns))),
-                "a list of n new tuples of the results' shape (list(zip(a.tolist(), ...)))")
-    return market.close.tolist, "a list of n new floats (ndarray.tolist())"
+        return tuple_list_maker(out), TUPLE_FLOOR
+    return market.close.tolist, FLOAT_FLOOR
 
 
 def run(bench):

@@ -98,14 +98,22 @@ def run_batch(bench):
     row.notes.append("x - x[1]: the per-bar cost of collect with next to no arithmetic")
 
 
-def tuple_list_floor(bench, results):
-    """The cost of a list of as many new tuples as `results`, of the same
-    shape, made from one array per element (list(zip(a.tolist(), ...))): the
-    least a call returning such a list can cost. Floats are made anew; ints
-    are the interpreter's shared small ones, as a direction of +1 or -1 is."""
+TUPLE_FLOOR = "a list of n new tuples of the results' shape (list(zip(a.tolist(), ...)))"
+
+
+def tuple_list_maker(results):
+    """What makes a list of as many new tuples as `results`, of the same
+    shape, from one array per element (list(zip(a.tolist(), ...))): the least
+    a call returning such a list can cost. Floats are made anew; ints are the
+    interpreter's shared small ones, as a direction of +1 or -1 is."""
     columns = [np.array([r[i] for r in results]) for i in range(len(results[0]))]
-    seconds, _ = best_of(bench.repeat, lambda: list(zip(*(c.tolist() for c in columns))))
-    return seconds, bench.floor_key("a list of n new tuples of the results' shape (list(zip(a.tolist(), ...)))")
+    return lambda: list(zip(*(c.tolist() for c in columns)))
+
+
+def tuple_list_floor(bench, results):
+    """The cost of `tuple_list_maker(results)`, and its footnote key."""
+    seconds, _ = best_of(bench.repeat, tuple_list_maker(results))
+    return seconds, bench.floor_key(TUPLE_FLOOR)
 
 
 def run_composites(bench):
