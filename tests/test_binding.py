@@ -152,6 +152,26 @@ def test_keywords_match_by_value_too():
     assert Timeframe.Days(**{name: 3}).days == 3
 
 
+def test_a_call_site_binds_its_keywords_alike_on_every_call():
+    # Calls in one function share one tuple of keyword names per spelling, and
+    # the binder remembers how the last tuple's names matched: each call must
+    # still be bound, and checked, on its own arguments.
+    pnl = vuzad_core.pnl
+    for _ in range(3):
+        assert pnl(1.0, entry_price=2.0, current_price=3.0) == pnl(1.0, 2.0, 3.0)
+        assert pnl(current_price=3.0, qty=1.0, entry_price=2.0) == pnl(1.0, 2.0, 3.0)
+        assert pnl(4.0, entry_price=2.0, current_price=3.0) == pnl(4.0, 2.0, 3.0)
+        with pytest.raises(TypeError) as info:
+            pnl(1.0, 5.0, entry_price=2.0, current_price=3.0)
+        assert str(info.value) == "pnl() got multiple values for argument 'entry_price'"
+        with pytest.raises(TypeError) as info:
+            pnl(entry_price=2.0, current_price=3.0)
+        assert str(info.value) == "pnl() missing 1 required positional argument: 'qty'"
+        with pytest.raises(TypeError) as info:
+            pnl(1.0, entry_price=2.0, current_prize=3.0)
+        assert str(info.value) == "pnl() got an unexpected keyword argument 'current_prize'"
+
+
 def test_conversion_errors_name_the_argument():
     with pytest.raises(TypeError) as info:
         OhlcvBar(high="x")

@@ -1,6 +1,7 @@
 #include "py/args.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "py/convert.hpp"
 #include "py/error.hpp"
@@ -55,7 +56,10 @@ void Signature::too_many_positional(std::size_t given) const {
          " positional arguments but " + std::to_string(given) + " " + verb + " given");
 }
 
-std::size_t Signature::keyword_slot(PyObject* key) const {
+std::size_t Signature::keyword_slot(PyObject* key, std::size_t likely) const {
+    // Keywords mostly name the parameters in their order, after the
+    // positional ones: that slot is tried first, by identity.
+    if (likely < interned_.size() && interned_[likely] == key) return likely;
     for (std::size_t i = 0; i < interned_.size(); ++i) {
         if (interned_[i] == key) return i;
     }
@@ -68,12 +72,25 @@ std::size_t Signature::keyword_slot(PyObject* key) const {
     fail("got an unexpected keyword argument '" + from_py<std::string>(text.get()) + "'");
 }
 
-void Signature::place_keyword(PyObject* key, PyObject* value, PyObject** out, std::size_t likely) const {
-    // Keywords mostly name the parameters in their order, after the
-    // positional ones: that slot is tried first, by identity.
-    const std::size_t slot = likely < interned_.size() && interned_[likely] == key ? likely : keyword_slot(key);
-    if (out[slot] != nullptr) fail("got multiple values for argument '" + names_[slot] + "'");
-    out[slot] = value;
+void Signature::multiple_values(std::size_t slot) const {
+    fail("got multiple values for argument '" + names_[slot] + "'");
+}
+
+void Signature::bind_keywords(PyObject* kwnames, PyObject* const* values, PyObject** out, std::size_t given) const {
+    const Py_ssize_t nkw = PyTuple_Size(kwnames);
+    std::vector<std::size_t> slots;
+    slots.reserve(static_cast<std::size_t>(nkw));
+    for (Py_ssize_t k = 0; k < nkw; ++k) {
+        const std::size_t slot = keyword_slot(PyTuple_GetItem(kwnames, k), given + static_cast<std::size_t>(k));
+        place(slot, values[k], out);
+        slots.push_back(slot);
+    }
+    // Every name matched: remembered for the next call with this tuple. The
+    // tuple replaced holds only strings, so releasing it runs no Python code.
+    Py_INCREF(kwnames);
+    PyObject* replaced = std::exchange(last_kwnames_, kwnames);
+    last_slots_ = std::move(slots);
+    Py_XDECREF(replaced);
 }
 
 void Signature::missing_required(PyObject** out) const {
@@ -99,9 +116,10 @@ void Signature::bind(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
     std::copy_n(args, given, out);
     std::fill(out + given, out + names_.size(), nullptr);
     if (kwnames != nullptr) {
-        const Py_ssize_t nkw = PyTuple_Size(kwnames);
-        for (Py_ssize_t k = 0; k < nkw; ++k) {
-            place_keyword(PyTuple_GetItem(kwnames, k), args[nargs + k], out, given + static_cast<std::size_t>(k));
+        if (kwnames == last_kwnames_) [[likely]] {
+            for (std::size_t k = 0; k < last_slots_.size(); ++k) place(last_slots_[k], args[given + k], out);
+        } else {
+            bind_keywords(kwnames, args + nargs, out, given);
         }
     }
     check_required(out);
@@ -116,7 +134,7 @@ void Signature::bind_tuple(PyObject* args, PyObject* kwargs, PyObject** out) con
     if (kwargs != nullptr) {
         Py_ssize_t pos = 0;
         PyObject *key = nullptr, *value = nullptr;
-        for (std::size_t k = given; PyDict_Next(kwargs, &pos, &key, &value); ++k) place_keyword(key, value, out, k);
+        for (std::size_t k = given; PyDict_Next(kwargs, &pos, &key, &value); ++k) place(keyword_slot(key, k), value, out);
     }
     check_required(out);
 }

@@ -87,8 +87,14 @@ public:
     void bind_tuple(PyObject* args, PyObject* kwargs, PyObject** out) const;
 
 private:
-    void place_keyword(PyObject* key, PyObject* value, PyObject** out, std::size_t likely) const;
-    std::size_t keyword_slot(PyObject* key) const;
+    void bind_keywords(PyObject* kwnames, PyObject* const* values, PyObject** out, std::size_t given) const;
+    std::size_t keyword_slot(PyObject* key, std::size_t likely) const;
+    void place(std::size_t slot, PyObject* value, PyObject** out) const {
+        if (out[slot] != nullptr) [[unlikely]]
+            multiple_values(slot);
+        out[slot] = value;
+    }
+    [[noreturn, gnu::cold]] void multiple_values(std::size_t slot) const;
     void check_required(PyObject** out) const;
     [[noreturn, gnu::cold]] void too_many_positional(std::size_t given) const;
     [[noreturn, gnu::cold]] void missing_required(PyObject** out) const;
@@ -97,6 +103,13 @@ private:
     std::string fn_text_;  // "Ohlcv.head()" or "pnl()"
     std::vector<std::string> names_;
     std::vector<PyObject*> interned_;  // interned names, kept for the process
+    // The keyword-name tuple of the last call that passed keywords, and the
+    // slot of each of its names. A call site passes the same tuple (a
+    // constant of its code) on every call, so its names are matched once.
+    // The reference is kept for the process, as the interned names are: a
+    // signature is a static that outlives the interpreter.
+    mutable PyObject* last_kwnames_ = nullptr;
+    mutable std::vector<std::size_t> last_slots_;
     std::size_t required_ = 0;
     std::string text_signature_;
     std::string doc_;
