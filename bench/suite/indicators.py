@@ -89,6 +89,14 @@ def run_batch(bench):
         row.check = agree(out, theirs, start=start)
         row.notes.append(note)
         bench.goal(f"{label}.collect: at most 1.5x TA-Lib {fn_name} + .tolist()", ratio(ours, row.peer_value), 1.5)
+        # TA-Lib reads an ndarray; the row above hands this library a list,
+        # whose million float objects it must read one call at a time. The
+        # same call on TA-Lib's own input:
+        from_array, same = timed_collect(bench, cls, market, market.close, LENGTH)
+        row = bench.add(Row(f"{label}.collect(ndarray, {LENGTH})", market.n, from_array, floor=floor, floor_key=key,
+                            peer=f"TA-Lib {fn_name}({period}).tolist()", peer_value=row.peer_value,
+                            check=agree(same, out, rtol=0.0, atol=0.0)))
+        row.notes.append("the same ndarray as TA-Lib's input; results equal to the list's bar for bar")
     # change(src) is one subtraction a bar: its figure is what the per-bar
     # protocol itself costs any one-input class over a list (the input read,
     # the cursor moved, the result list made), the part of each row above
