@@ -86,7 +86,7 @@ void Signature::bind_keywords(PyObject* kwnames, PyObject* const* values, PyObje
         slots.push_back(slot);
     }
     // Every name matched: remembered for the next call with this tuple. The
-    // tuple replaced holds only strings, so releasing it runs no Python code.
+    // tuple replaced is released last, with the cache already consistent.
     Py_INCREF(kwnames);
     PyObject* replaced = std::exchange(last_kwnames_, kwnames);
     last_slots_ = std::move(slots);
@@ -134,7 +134,9 @@ void Signature::bind_tuple(PyObject* args, PyObject* kwargs, PyObject** out) con
     if (kwargs != nullptr) {
         Py_ssize_t pos = 0;
         PyObject *key = nullptr, *value = nullptr;
-        for (std::size_t k = given; PyDict_Next(kwargs, &pos, &key, &value); ++k) place(keyword_slot(key, k), value, out);
+        for (std::size_t k = given; PyDict_Next(kwargs, &pos, &key, &value); ++k) {
+            place(keyword_slot(key, k), value, out);
+        }
     }
     check_required(out);
 }
