@@ -116,10 +116,11 @@ void Signature::bind(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
     std::copy_n(args, given, out);
     std::fill(out + given, out + names_.size(), nullptr);
     if (kwnames != nullptr) {
+        PyObject* const* values = args + nargs;
         if (kwnames == last_kwnames_) [[likely]] {
-            for (std::size_t k = 0; k < last_slots_.size(); ++k) place(last_slots_[k], args[given + k], out);
+            for (std::size_t k = 0; k < last_slots_.size(); ++k) place(last_slots_[k], values[k], out);
         } else {
-            bind_keywords(kwnames, args + nargs, out, given);
+            bind_keywords(kwnames, values, out, given);
         }
     }
     check_required(out);
