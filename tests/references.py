@@ -100,15 +100,20 @@ def sma(xs, i, n):
 
 
 def stdev(xs, i, n, biased=True):
-    """Standard deviation (over n - 1 unless biased); deviations in (1e-10,
-    1e-4], NaN ones and those around a NaN mean count as 15."""
+    """Standard deviation of the last n inputs (over n - 1 unless biased):
+    NaN until n valid inputs, while one of them is NaN and for n < 1; a
+    deviation of at most 1e-10 counts as 0."""
     m = sma(xs, i, n)
+    if n < 1:
+        return NAN
     acc = 0.0
     for j in range(n):
         d = back(xs, i, j) - m
-        t = 0.0 if abs(d) <= 1e-10 else (d if abs(d) > 1e-4 else 15.0)
+        if isnan(d):
+            return NAN
+        t = 0.0 if abs(d) <= 1e-10 else d
         acc += t * t
-    return math.sqrt(acc / (n if biased else n - 1))
+    return math.sqrt(div(acc, n if biased else n - 1))
 
 
 def wma(xs, i, n):

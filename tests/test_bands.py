@@ -1,6 +1,7 @@
 """Bands, channels and stops: Bollinger bands, width and %B, Donchian channel,
 Chande Kroll stop, supertrend, choppiness index, relative volatility index."""
 import math
+import statistics
 
 import pytest
 
@@ -36,9 +37,9 @@ WORKED = [
     pytest.param(WIDTH, flat_rows(2), dict(_6739_src=[5.0, 5.0], _6740_length=2), [NAN, 0.0], id="width-constant"),
     pytest.param(PCT_B, flat_rows(2), dict(_6730_src=[5.0, 5.0], _6731_length=2), [NAN, NAN],
                  id="pct_b-constant"),
-    # Deviations between 1e-10 and 1e-4 count as 15 in the standard deviation.
+    # A deviation below 1e-4 counts as itself: bands 4e-5 apart.
     pytest.param(BANDS, flat_rows(2), dict(_6748_src=[1.0, 1.00002], _6749_length=2),
-                 [(NAN, NAN), (31.00001, -28.99999)], id="bands-tiny-deviation"),
+                 [(NAN, NAN), (1.00003, 0.9999900000000002)], id="bands-tiny-deviation"),
     pytest.param(BANDS, flat_rows(2), dict(_6748_src=[1.0, 3.0], _6749_length=2, _6750_mult=0.0),
                  [(NAN, NAN), (2.0, 2.0)], id="bands-mult-0"),
     pytest.param(BANDS, flat_rows(2), dict(_6748_src=[1.0, 3.0], _6749_length=2, _6750_mult=None),
@@ -49,12 +50,10 @@ WORKED = [
                  [(0.0, 1), (13.0, 1), (13.0, 1), (11.0, -1), (13.5, -1), (18.5, 1)], id="supertrend"),
     pytest.param(CHOP, [(10.0, 11.0, 9.0, 10.0, 1.0), (11.0, 12.0, 10.0, 11.0, 1.0), (12.0, 13.0, 11.0, 12.0, 1.0)],
                  dict(_6772_length=3), [NAN, NAN, 100 * math.log10(6 / 4) / math.log10(3)], id="choppiness"),
-    # The seeds hold the deviation's warm-up value: (15 + 0.5) / 2 and (15 + 0) / 2.
-    pytest.param(RVI, flat_rows(2), dict(_6813_src=[1.0, 2.0], _6814_length=2), [NAN, 100 * 7.75 / 15.25],
+    # The deviation is NaN on the first evaluation, so each average is seeded
+    # on the third: (0.5 + 0.0) / 2 upward, (0.0 + 0.25) / 2 downward.
+    pytest.param(RVI, flat_rows(3), dict(_6813_src=[1.0, 2.0, 1.5], _6814_length=2), [NAN, NAN, 100 * (0.25 / 0.375)],
                  id="rvi"),
-    # An unchanged src puts its deviation on the downward side only.
-    pytest.param(RVI, flat_rows(3), dict(_6813_src=[1.0, 3.0, 3.0], _6814_length=3),
-                 [NAN, NAN, 100 * 10 / (10 + (15 + math.sqrt((16 / 9 + 4 / 9 + 4 / 9) / 3)) / 3)], id="rvi-unchanged"),
 ]
 
 
@@ -140,7 +139,9 @@ DEFAULTS = [
     pytest.param(CHANDE, None, dict(_6761_atr_length=10, _6762_atr_coeff=1.0, _6763_stop_length=9), 10,
                  id="chande"),
     pytest.param(CHOP, None, dict(_6772_length=14), 14, id="choppiness"),
-    pytest.param(RVI, "_6813_src", dict(_6814_length=14), 14, id="rvi"),
+    # 2n − 1 − min(r, f) with r = 5 rising evaluations among the 2nd to the
+    # 13th (see test_rvi_first_value)
+    pytest.param(RVI, "_6813_src", dict(_6814_length=14), 22, id="rvi"),
 ]
 
 
@@ -151,6 +152,36 @@ def test_omitted_and_none_options_take_the_defaults(cls, src_key, defaults, firs
     assert first_valid(omitted) == first
     assert_values(collect_rows(cls, CLEAN, **src, **{k: None for k in defaults}), omitted)
     assert_values(collect_rows(cls, CLEAN, **src, **defaults), omitted)
+
+
+def test_rvi_puts_an_unchanged_src_on_the_downward_side():
+    # n = 3 on 1, 2, 4, 4, 3: the upward part is NaN, s3, 0, 0 from the
+    # second evaluation and the downward part 0, 0, s4, s5; the downward
+    # average is seeded on the 4th evaluation, the upward one on the 5th.
+    s3, s4, s5 = (statistics.pstdev(w) for w in ([1, 2, 4], [2, 4, 4], [4, 4, 3]))
+    up = s3 / 3
+    down = 0.5 * (s4 / 3) + 0.5 * s5
+    got = collect_rows(RVI, flat_rows(5), _6813_src=[1.0, 2.0, 4.0, 4.0, 3.0], _6814_length=3)
+    assert_matches_reference(got, [NAN] * 4 + [100 * up / (up + down)])
+
+
+@pytest.mark.parametrize("seed", range(6))
+@pytest.mark.parametrize("n", [2, 3, 6, 14])
+def test_rvi_first_value(seed, n):
+    # With valid inputs the deviation is NaN on the first n − 1 evaluations
+    # and hands its NaN to the upward part on rising ones and to the downward
+    # part on the others, so the first value comes on evaluation
+    # 2n − 1 − min(r, f), r and f counting those among the 2nd to the (n − 1)th.
+    closes = columns(random_walk(seed=seed, count=3 * n, gap_rate=0.0, flat_rate=0.2))[3]
+    rising = sum(closes[i] > closes[i - 1] for i in range(1, n - 1))
+    others = max(n - 2, 0) - rising
+    values = collect_rows(RVI, flat_rows(len(closes)), _6813_src=closes, _6814_length=n)
+    assert first_valid(values) == 2 * n - 1 - min(rising, others)
+    assert not any(isnan(v) for v in values[2 * n - 2:])
+
+
+def test_rvi_without_src_is_nan():
+    assert all(isnan(v) for v in collect_rows(RVI, CLEAN))
 
 
 # ---- a src list shorter than the bars ----

@@ -6,7 +6,7 @@ import pytest
 
 import _lib
 from conftest import assert_matches_reference, assert_values, close_rows, collect_rows, columns, flat_rows, make_ctx
-from references import NAN, WALK, back, div, ema, first_valid, gappy_source, isnan, sma, wma
+from references import NAN, WALK, back, div, ema, first_valid, gappy_source, isnan, random_walk, sma, wma
 
 TRIX = _lib.Incr_fn_trix_afe93d
 TSI = _lib.Incr_fn_true_strength_index_ea81e3
@@ -23,8 +23,9 @@ RISING = [100.0 + i for i in range(80)]
 WORKED = [
     pytest.param(TRIX, close_rows([100.0, 110.0]), dict(_6909_length=1),
                  [NAN, 10000.0 * (math.log(110.0) - math.log(100.0))], id="trix"),
+    # Lengths of 1 leave the change and its size unsmoothed: 100 × its sign.
     pytest.param(TSI, flat_rows(3), dict(_6911_src=[10.0, 12.0, 9.0], _6912_long_length=1, _6913_short_length=1),
-                 [NAN, 600.0, 300.0], id="tsi"),
+                 [NAN, 100.0, -100.0], id="tsi"),
     pytest.param(COPPOCK, flat_rows(3),
                  dict(_6788_src=[100.0, 110.0, 121.0], _6789_wma_length=2, _6790_long_roc_length=1,
                       _6791_short_roc_length=1), [NAN, NAN, 20.0], id="coppock"),
@@ -89,13 +90,24 @@ def test_trix_keeps_minus_infinity_after_a_zero_close():
     assert all(isnan(v) for v in values[11:])
 
 
-def test_tsi_on_a_flat_and_on_a_moving_input():
+def test_tsi_is_nan_on_a_flat_series_and_100_on_a_plus_one_ramp():
+    # A flat series has no change to smooth: 0 / 0.
     flat = collect_rows(TSI, flat_rows(45), _6911_src=[50.0] * 45)
-    assert all(isnan(v) for v in flat[:37])
-    assert flat[37:] == [INF] * 8
-    # The numerator smooths the level, not the change: about 100 × 100 / 1.
-    moving = collect_rows(TSI, flat_rows(80), _6911_src=[100.0 + (i % 2) for i in range(80)])
-    assert all(9000.0 < v < 11000.0 for v in moving[37:])
+    assert all(isnan(v) for v in flat)
+    # A steady rise of 1 a bar: numerator and denominator smooth the same
+    # series, so the index is exactly 100 from its 38th evaluation on.
+    ramp = collect_rows(TSI, flat_rows(80), _6911_src=RISING)
+    assert all(isnan(v) for v in ramp[:37])
+    assert ramp[37:] == [100.0] * 43
+    falling = collect_rows(TSI, flat_rows(80), _6911_src=RISING[::-1])
+    assert falling[37:] == [-100.0] * 43
+
+
+def test_tsi_stays_within_100_either_way():
+    rows = random_walk(seed=3, gap_rate=0.0)
+    values = collect_rows(TSI, rows, _6911_src=columns(rows)[3], _6912_long_length=5, _6913_short_length=3)
+    assert sum(not isnan(v) for v in values) > len(values) // 2
+    assert all(isnan(v) or -100.0 <= v <= 100.0 for v in values)
 
 
 def test_kst_pair_comes_from_one_evaluation_in_next():
@@ -136,7 +148,7 @@ def trix_reference(close, n):
 
 def tsi_reference(src, long_length, short_length):
     change = [x - back(src, i, 1) for i, x in enumerate(src)]
-    p = ema(ema(src, long_length), short_length)
+    p = ema(ema(change, long_length), short_length)
     q = ema(ema([abs(c) for c in change], long_length), short_length)
     return [100.0 * div(a, b) for a, b in zip(p, q)]
 

@@ -69,12 +69,15 @@ def test_detrended_price_oscillator(kwargs, expected):
     assert_values(collect_rows(DPO, close_rows([1.0, 2.0, 3.0, 4.0, 5.0]), **kwargs), expected)
 
 
-def test_bull_bear_power_is_the_range_once_the_average_stands():
-    assert collect_rows(BBP, [(4.0, 5.0, 3.0, 4.0, 1.0)], _6876_length=1) == [2.0]
+def test_bull_bear_power_is_bull_plus_bear():
+    # Length 1: the average is the close, so (high − close) + (low − close).
+    rows = [(4.0, 5.0, 3.0, 4.0, 1.0), (4.0, 6.0, 3.0, 5.0, 1.0), (5.0, 9.0, 4.5, 5.0, 1.0)]
+    assert collect_rows(BBP, rows, _6876_length=1) == [0.0, -1.0, 3.5]
+    # NaN until the average of the close stands (13 bars by default).
     rows = [(c, c + 1.5, c - 0.5, c, 1.0) for c in RISING[:20]]
     values = collect_rows(BBP, rows)
     assert all(isnan(v) for v in values[:12])
-    assert_values(values[12:], [2.0] * 8)
+    assert not any(isnan(v) for v in values[12:])
 
 
 # First result on a fresh object fed 1, 2, 3, ... with the defaults.
@@ -155,7 +158,7 @@ def dpo_reference(close, n, centered):
 
 def bbp_reference(high, low, close, n):
     e = ema(close, n)
-    return [(h - v) - (lo - v) for h, lo, v in zip(high, low, e)]
+    return [(h - v) + (lo - v) for h, lo, v in zip(high, low, e)]
 
 
 REFERENCES = [

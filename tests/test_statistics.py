@@ -1,6 +1,7 @@
 """Statistical built-ins: dev, stdev, tr, atr, rsi, cci."""
 import math
 import random
+import statistics
 
 import pytest
 
@@ -24,25 +25,29 @@ STDEV = _lib.Incr_fn_stdev_f596bf
     (DEV, [1, 2, 3, NAN, 5, 6, 7], (3,), [NAN, NAN, 0.6666666666666666, NAN, NAN, NAN, 0.6666666666666666]),
     (DEV, [1, 2, 3], (0,), [NAN, NAN, NAN]),
     (DEV, [1, 2, 3], (-2,), [NAN, NAN, NAN]),
-    (STDEV, [1, 2, 3, 4], (3,), [15.0, 15.0, 0.816496580927726, 0.816496580927726]),
-    (STDEV, [1, 2, 3, 4], (3, True), [15.0, 15.0, 0.816496580927726, 0.816496580927726]),
-    (STDEV, [1, 2, 3, 4], (3, False), [18.371173070873837, 18.371173070873837, 1.0, 1.0]),
-    # deviations between 1e-10 and 1e-4 count as 15
-    (STDEV, [1.0, 1.0, 1.00005], (3,), [15.0, 15.0, 15.0]),
-    (STDEV, [2.5, 2.5, 2.5, 2.5], (3,), [15.0, 15.0, 0.0, 0.0]),
-    # a NaN inside the window counts as 15 (the mean takes it as 0)
-    (STDEV, [3, 3, NAN], (2,), [15.0, 0.0, math.sqrt(((15.0 * 15.0) + (3 - 1.5) ** 2) / 2)]),
-    # n = 1 unbiased divides by 0; n <= 0 reaches into the future
-    (STDEV, [1, NAN], (1, False), [NAN, INF]),
-    (STDEV, [1, 2], (0,), [INF, INF]),
+    # NaN until the window holds n valid inputs
+    (STDEV, [1, 2, 3, 4], (3,), [NAN, NAN, 0.816496580927726, 0.816496580927726]),
+    (STDEV, [1, 2, 3, 4], (3, True), [NAN, NAN, 0.816496580927726, 0.816496580927726]),
+    (STDEV, [1, 2, 3, 4], (3, False), [NAN, NAN, 1.0, 1.0]),
+    # a deviation below 1e-4 counts as itself
+    (STDEV, [1.0, 1.0, 1.00005], (3,), [NAN, NAN, 2.3570226039601326e-05]),
+    (STDEV, [0.0010, 0.0011, 0.0012, 0.0011, 0.0010], (5,), [NAN] * 4 + [7.483314773547879e-05]),
+    # a window of equal values is exactly 0 despite the mean's rounding
+    (STDEV, [2.5, 2.5, 2.5, 2.5], (3,), [NAN, NAN, 0.0, 0.0]),
+    (STDEV, [0.1, 0.1, 0.1, 0.1, 0.1], (5,), [NAN] * 4 + [0.0]),
+    # a NaN inside the window makes the result NaN until it has left
+    (STDEV, [3, 3, NAN, 4, 5], (2,), [NAN, 0.0, NAN, NAN, 0.5]),
+    # n = 1: 0 biased, 0 / 0 unbiased
+    (STDEV, [1, 2], (1,), [0.0, 0.0]),
+    (STDEV, [1, 2], (1, False), [NAN, NAN]),
+    # n <= 0 reaches offset -1, which is NaN
+    (STDEV, [1, 2], (0,), [NAN, NAN]),
     (STDEV, [1, 2], (0, False), [NAN, NAN]),
     (STDEV, [1, 2], (-3,), [NAN, NAN]),
-    # even where the current term is 0 the future rounds keep the quotient negative
-    (STDEV, [0, 0], (-1,), [NAN, NAN]),
     (STDEV, [1, 2], (-2**63,), [NAN, NAN]),
-    # windows far beyond the history: only warm-up terms
-    (STDEV, [1, 2, 3], (10**12,), [15.0, 15.0, 15.0]),
-    (STDEV, [1, 2], (10**12, False), [math.sqrt(225.0 * 10**12 / (10**12 - 1))] * 2),
+    # windows beyond the history are still warming up
+    (STDEV, [1, 2, 3], (10**12,), [NAN, NAN, NAN]),
+    (STDEV, [1, 2], (10**12, False), [NAN, NAN]),
     (RSI, [1, 2, 3, 2], (2,), [NAN, NAN, 100.0, 50.0]),
     (RSI, [4, 4, 4, 4], (2,), [NAN, NAN, NAN, NAN]),
     (CCI, [1, 2, 3], (3,), [NAN, NAN, 100.00000000000001]),
@@ -64,6 +69,20 @@ def test_default_length_is_14(cls):
 def test_stdev_biased_none_is_true():
     src = [1.0, 4.0, 2.0, 8.0]
     assert_values(collect(STDEV, src, 3, None), collect(STDEV, src, 3, True))
+
+
+def test_stdev_of_tiny_moves_is_a_two_pass_standard_deviation():
+    # a low-priced series moving by 1e-5 with flat stretches, against each
+    # window's deviation from its mean computed exactly (statistics.pstdev)
+    rng = random.Random(5)
+    src = [0.0123]
+    for _ in range(400):
+        src.append(src[-1] + rng.choice([-1e-5, 0.0, 0.0, 1e-5, 2e-5]))
+    for n in (2, 5, 20):
+        expected = [NAN] * (n - 1) + [statistics.pstdev(src[i - n + 1:i + 1]) for i in range(n - 1, len(src))]
+        # relative only: the values are about 1e-5
+        assert_values(collect(STDEV, src, n), expected, rel=1e-9, abs_=1e-20)
+        assert sum(v > 0.0 for v in expected) > len(src) // 2
 
 
 @pytest.mark.parametrize("rows, options, expected", [

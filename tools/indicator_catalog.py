@@ -280,10 +280,10 @@ INDICATORS = (
         "(`biased`) or `length` - 1.",
         (src(), length(14), Param("biased", "bool", True, "True divides by length, False by length - 1")),
         FLOAT,
-        "none as NaN: bars 1 to `length` - 1 give 15.0 (biased)",
-        "each deviation of at most 1e-10 counts as 0; one above 1e-10 and at most 1e-4, and each NaN input in "
-        "the window, counts as 15",
-        1),
+        "first value on bar `length`",
+        "NaN while any of the last `length` values is NaN; a deviation of at most 1e-10 counts as 0, so equal "
+        "values give exactly 0.0",
+        14),
     Indicator(
         "Incr_fn_aroon_7db472", "Aroon", "Range and RSI oscillators",
         "`100 * (length - k) / length`, k the bars since the highest high (up) and since the lowest low (down) "
@@ -433,9 +433,12 @@ INDICATORS = (
         "`100 * up / (up + down)`, up and down the EMAs over `length` of `stdev(src, length)` on rising and on "
         "other bars.",
         (src(), length(14, "the length of the deviation and of both averages")), FLOAT,
-        "first value on bar `length`",
-        "the deviation's warm-up value 15 enters both averages' seeds",
-        14),
+        "first value on bar 2 `length` - 1 - min(r, f), r and f counting the rising and the other bars among bars "
+        "2 to `length` - 1: from bar 1.5 `length` (rounded up) to 2 `length` - 1",
+        "the deviation is NaN for `length` - 1 bars, and each average waits until its series has held `length` "
+        "numbers",
+        # the walk the stub test runs on rises on 5 of bars 2 to 13
+        22),
     Indicator(
         "Incr_fn_stochastic_rsi_1581f9", "Stochastic RSI", "Range and RSI oscillators",
         "`k = sma(100 * (r - lowest(r, stoch_length)) / (highest(r, stoch_length) - lowest(r, stoch_length)), k)` "
@@ -500,7 +503,7 @@ INDICATORS = (
         32),
     Indicator(
         "Incr_fn_bull_bear_power_fff87b", "Bull/bear power", "Oscillators",
-        "`(high - e) - (low - e)` with `e = ema(close, length)`: high - low up to rounding once the EMA has a value.",
+        "`(high - e) + (low - e)` with `e = ema(close, length)`: the bull power plus the bear power.",
         (length(13),), FLOAT,
         "first value on bar `length`",
         "NaN while the EMA is NaN (its warm-up, or after a NaN close)",
@@ -547,13 +550,13 @@ INDICATORS = (
         53),
     Indicator(
         "Incr_fn_true_strength_index_ea81e3", "True strength index", "Smoothed momentum",
-        "`100 * ema(ema(src, long_length), short_length) / ema(ema(abs(change(src)), long_length), short_length)`: "
-        "the numerator smooths the level of src, not its change, so the result is not bounded by +/-100.",
+        "`100 * ema(ema(change(src), long_length), short_length) / ema(ema(abs(change(src)), long_length), "
+        "short_length)`: 100 on a steady rise, -100 on a steady fall.",
         (src(), Param("long_length", "int", 25, "the first smoothing"),
          Param("short_length", "int", 13, "the second smoothing")),
         FLOAT,
         "first value on bar `long_length` + `short_length` (38 with the defaults)",
-        "no zero test: a flat src gives an infinity",
+        "no zero test: a flat src gives NaN (0 / 0)",
         38),
     Indicator(
         "Incr_fn_dema_14e0a8", "Double exponential moving average (DEMA)", "Averages",

@@ -1287,9 +1287,9 @@ class Incr_fn_stdev_f596bf:
     The standard deviation of the last `length` values of `src` about their mean,
     divided by `length` (`biased`) or `length` - 1.
 
-    Warm-up: none as NaN: bars 1 to `length` - 1 give 15.0 (biased).
-    na: each deviation of at most 1e-10 counts as 0; one above 1e-10 and at most 1e-4,
-    and each NaN input in the window, counts as 15.
+    Warm-up: first value on bar `length`.
+    na: NaN while any of the last `length` values is NaN; a deviation of at most 1e-10
+    counts as 0, so equal values give exactly 0.0.
 
     Parameters, by position or keyword (defaults):
         _6713_src: omitted: NaN
@@ -2218,8 +2218,11 @@ class Incr_fn_relative_volatility_index_b22a18:
     `100 * up / (up + down)`, up and down the EMAs over `length` of `stdev(src, length)`
     on rising and on other bars.
 
-    Warm-up: first value on bar `length`.
-    na: the deviation's warm-up value 15 enters both averages' seeds.
+    Warm-up: first value on bar 2 `length` - 1 - min(r, f), r and f counting the rising
+    and the other bars among bars 2 to `length` - 1: from bar 1.5 `length` (rounded up)
+    to 2 `length` - 1.
+    na: the deviation is NaN for `length` - 1 bars, and each average waits until its
+    series has held `length` numbers.
 
     Parameters, by position or keyword (defaults):
         _6813_src: omitted: NaN
@@ -2633,8 +2636,8 @@ class Incr_fn_detrended_price_oscillator_9df5db:
 class Incr_fn_bull_bear_power_fff87b:
     """Bull/bear power.
 
-    `(high - e) - (low - e)` with `e = ema(close, length)`: high - low up to rounding
-    once the EMA has a value.
+    `(high - e) + (low - e)` with `e = ema(close, length)`: the bull power plus the bear
+    power.
 
     Warm-up: first value on bar `length`.
     na: NaN while the EMA is NaN (its warm-up, or after a NaN close).
@@ -2927,12 +2930,11 @@ class Incr_fn_trix_afe93d:
 class Incr_fn_true_strength_index_ea81e3:
     """True strength index.
 
-    `100 * ema(ema(src, long_length), short_length) / ema(ema(abs(change(src)),
-    long_length), short_length)`: the numerator smooths the level of src, not its
-    change, so the result is not bounded by +/-100.
+    `100 * ema(ema(change(src), long_length), short_length) / ema(ema(abs(change(src)),
+    long_length), short_length)`: 100 on a steady rise, -100 on a steady fall.
 
     Warm-up: first value on bar `long_length` + `short_length` (38 with the defaults).
-    na: no zero test: a flat src gives an infinity.
+    na: no zero test: a flat src gives NaN (0 / 0).
 
     Parameters, by position or keyword (defaults):
         _6911_src: omitted: NaN

@@ -13,7 +13,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <utility>
 
 #include "core/text.hpp"
@@ -216,36 +215,12 @@ struct Incr_fn_cci_9e5fac : rt::Script<> {
     rt::FloatSeries src;
 };
 
-namespace detail {
-
-// The term of one deviation in the standard deviation's sum of squares. The
-// script function this library compiles snaps tiny deviations to 0 and gives
-// small-but-not-tiny ones, and na ones, the fixed value 15.
-inline constexpr double unsettled_term = 15.0;
-
-inline double deviation_term(double d) {
-    const double magnitude = std::fabs(d);
-    if (magnitude <= 1e-10) return 0.0;
-    if (magnitude > 0.0001) return d;
-    return unsettled_term;
-}
-
-// `acc + step` applied `count` times in sequence, each sum rounded exactly as
-// the scalar loop rounds it (statistics.cpp tells how). For acc ≥ 0 and
-// step > 0.
-double add_repeatedly(double acc, double step, std::uint64_t count);
-
-// n − 1 as the script computes it, for every n.
-inline double length_minus_one(std::int64_t n) {
-    return n > std::numeric_limits<std::int64_t>::min() ? static_cast<double>(n - 1) : static_cast<double>(n) - 1.0;
-}
-
-}  // namespace detail
-
 // stdev(src, n, biased), n default 14, biased default true: the square root of
-// Σ t² / n (n − 1 unbiased), where t = x[j] − mean, except 0 for |t| ≤ 1e-10
-// and 15 for 1e-10 < |t| ≤ 0.0001 or NaN. So the warm-up gives 15 (biased),
-// not NaN.
+// Σ d² / n (n − 1 unbiased) over the last n inputs, d = x[j] − mean, with a
+// |d| ≤ 1e-10 counted as 0 so that a window of equal values gives exactly 0
+// despite the mean's rounding. NaN during the warm-up (fewer than n valid
+// inputs), while any of the last n inputs is NaN, and for n ≤ 0, whose loop
+// reaches offset −1.
 struct Incr_fn_stdev_f596bf : rt::Script<> {
     static constexpr const char* name = "Incr_fn_stdev_f596bf";
     static constexpr Text params = "_6713_src, _6714_length, _6715_biased";
@@ -258,31 +233,18 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
         const double m = mean.sma(x, length);
         if (!length) return rt::na_float;
         const std::int64_t n = *length;
-        auto add_term = [&](double acc, double v) {
-            const double t = detail::deviation_term(v - m);
-            return acc + t * t;
-        };
+        // An offset the history does not hold reads NaN, and so does offset
+        // −1, which every loop with n ≤ 0 reaches: either makes the sum NaN.
+        if (n < 1 || n > static_cast<std::int64_t>(x.size()) || std::isnan(m)) return rt::na_float;
         double acc = 0.0;
-        // Rounds of the script loop whose offset the history does not hold; each
-        // adds 15².
-        std::uint64_t unheld = 0;
-        if (n >= 1) {
-            const auto held = static_cast<std::int64_t>(x.size());
-            const std::int64_t last = n < held ? n : held;
-            // The held offsets read in place: one bound check for the loop.
-            if (last >= 1) {
-                const double* newest = x.newest();
-                for (std::int64_t j = 0; j < last; ++j) acc = add_term(acc, newest[-j]);
-            }
-            unheld = static_cast<std::uint64_t>(n - last);
-        } else {
-            // The loop runs from 0 down to n − 1: the current value, then 1 − n
-            // offsets in the future.
-            acc = add_term(acc, x.get(0));
-            unheld = std::uint64_t{1} - static_cast<std::uint64_t>(n);
+        const double* newest = x.newest();
+        for (std::int64_t j = 0; j < n; ++j) {
+            const double d = newest[-j] - m;
+            // A NaN d fails the test and carries into the sum.
+            const double t = std::fabs(d) <= 1e-10 ? 0.0 : d;
+            acc = acc + t * t;
         }
-        acc = detail::add_repeatedly(acc, detail::unsettled_term * detail::unsettled_term, unheld);
-        const double divisor = biased == rt::Bool3::True ? static_cast<double>(n) : detail::length_minus_one(n);
+        const double divisor = biased == rt::Bool3::True ? static_cast<double>(n) : static_cast<double>(n - 1);
         return std::sqrt(acc / divisor);
     }
 

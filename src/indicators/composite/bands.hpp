@@ -244,8 +244,12 @@ struct Incr_fn_choppiness_index_d4614b : rt::Script<rt::BarReads{.high = rt::all
 
 // relative_volatility_index: 100 × (up / (up + down)), up and down the emas
 // over n of stdev(src, n) (biased) on rising (or unknown) and on other
-// evaluations, n default 14; the deviation's warm-up value 15 enters both
-// seeds, so the first value comes on evaluation n.
+// evaluations, n default 14. The deviation is NaN for its first n − 1
+// evaluations, and so is the part each of them hands over; the other part is
+// 0. Each ema is seeded once its series has held n numbers, so the first
+// value comes on evaluation 2n − 1 − min(r, f), r and f counting the rising
+// and the other evaluations among the 2nd to the (n − 1)th: between the
+// 1.5n-th or so and the (2n − 1)th.
 struct Incr_fn_relative_volatility_index_b22a18 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_relative_volatility_index_b22a18";
     static constexpr Text params = "_6813_src, _6814_length";

@@ -54,10 +54,10 @@ struct Incr_fn_trix_afe93d : rt::Script<rt::BarReads{.close = 1}> {
     rt::FloatSeries log_close;
 };
 
-// true strength index = 100 × (ema(ema(src, l), s) / ema(ema(|Δsrc|, l), s)),
-// long 25 and short 13 by default: the numerator smooths the level of src,
-// not its change, so the result is not bounded by ±100. First value on
-// evaluation l + s (the 38th); a flat src gives +infinity (no zero test).
+// true strength index = 100 × (ema(ema(Δsrc, l), s) / ema(ema(|Δsrc|, l), s)),
+// Δsrc = src − src[1], long 25 and short 13 by default: bounded by ±100, a
+// steady rise gives 100. First value on evaluation l + s (the 38th), the
+// change being NaN on the first; a flat src gives 0 / 0 = NaN (no zero test).
 struct Incr_fn_true_strength_index_ea81e3 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_true_strength_index_ea81e3";
     static constexpr Text params = "_6911_src, _6912_long_length, _6913_short_length";
@@ -68,13 +68,13 @@ struct Incr_fn_true_strength_index_ea81e3 : rt::Script<> {
         sc.advance_bar(bar);
         numerator_long_average.carry_forward();
         denominator_long_average.carry_forward();
+        change.carry_forward();
         absolute_change.carry_forward();
         const rt::OptInt l = long_length.resolve(25);
         const rt::OptInt s = short_length.resolve(13);
-        // The change is read only here, on this evaluation: no history of
-        // it is kept.
         const double c = src.get(0) - src.get(1);
-        numerator_long_average.set(numerator_long.ema(src, l));
+        change.set(c);
+        numerator_long_average.set(numerator_long.ema(change, l));
         const double p = numerator_short.ema(numerator_long_average, s);
         absolute_change.set(std::fabs(c));
         denominator_long_average.set(denominator_long.ema(absolute_change, l));
@@ -88,8 +88,10 @@ struct Incr_fn_true_strength_index_ea81e3 : rt::Script<> {
     EmaState denominator_long;
     rt::FloatSeries numerator_long_average;
     rt::FloatSeries denominator_long_average;
+    rt::FloatSeries change;
     rt::FloatSeries absolute_change;
-    rt::FloatSeries src;
+    // Read at offsets 0 and 1 only.
+    rt::Recent<double, 2> src;
 };
 
 // know sure thing: k = ((A1 + (A2 + A2)) + 3 A3) + 4 A4 with A_i = sma(roc(src,

@@ -178,9 +178,9 @@ struct Incr_fn_detrended_price_oscillator_9df5db : rt::Script<rt::BarReads{.clos
     rt::FloatSeries average;
 };
 
-// bull/bear power = (high − e) − (low − e), e = ema(close, n), n default 13:
-// high − low up to rounding, but NaN while e is NaN (its warm-up, or after a
-// NaN close).
+// bull/bear power = (high − e) + (low − e), the bull power plus the bear
+// power, e = ema(close, n), n default 13; NaN while e is NaN (its warm-up, or
+// after a NaN close).
 struct Incr_fn_bull_bear_power_fff87b : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = rt::all}> {
     static constexpr const char* name = "Incr_fn_bull_bear_power_fff87b";
     static constexpr Text params = "_6876_length";
@@ -193,7 +193,7 @@ struct Incr_fn_bull_bear_power_fff87b : rt::Script<rt::BarReads{.high = 1, .low 
         const double e = close_average.ema(sc.close, length.resolve(13));
         bull_power.set(sc.high.get(0) - e);
         bear_power.set(sc.low.get(0) - e);
-        return bull_power.get(0) - bear_power.get(0);
+        return bull_power.get(0) + bear_power.get(0);
     }
 
     EmaState close_average;
