@@ -7,12 +7,13 @@ store, step the cursor once, then call `next` on every indicator for that bar.
 import datetime as dt
 import math
 import random
+from collections.abc import Iterator
 
 import vuzad_core as vz
 import _lib
 
 
-def feed(count, seed=3):
+def feed(count: int, seed: int = 3) -> Iterator[vz.OhlcvBar]:
     """Synthetic one-minute bars, one at a time."""
     rng = random.Random(seed)
     start = dt.datetime(2024, 3, 1, 14, 30, tzinfo=dt.timezone.utc)
@@ -32,7 +33,7 @@ rsi = _lib.Incr_fn_rsi_d030be(ctx)
 bands = _lib.Incr_fn_bollinger_bands_32acba(ctx)
 atr = _lib.Incr_fn_atr_ffd7a8(ctx)  # reads the bar itself: no source input
 
-rows = []
+rows: list[tuple[float, float, tuple[float, float], float]] = []
 for bar in feed(60):
     store.push(bar)
     ctx.next()  # one step for all four indicators

@@ -29,11 +29,11 @@ frame = pd.DataFrame({
 print("as given:", len(vz.Ohlcv.from_pandas(frame)), "bars")
 
 
-def to_store(df, bar_length, tz=None):
+def to_store(df: pd.DataFrame, bar_length: pd.Timedelta, tz: str | None = None) -> vz.Ohlcv:
     """A store from a frame with capitalised columns and a DatetimeIndex of
     open times. Naive times are taken in `tz` (UTC when None); every time is
     converted to UTC. A bar closes `bar_length` after it opens."""
-    times = df.index
+    times = pd.DatetimeIndex(df.index)
     if times.tz is None:
         times = times.tz_localize(tz or "UTC")
     open_time = times.tz_convert("UTC")

@@ -11,7 +11,8 @@ import _lib
 random.seed(7)
 start = dt.datetime(2024, 1, 1, tzinfo=dt.timezone.utc)
 hour = dt.timedelta(hours=1)
-price, bars = 100.0, []
+price = 100.0
+bars: list[vz.OhlcvBar] = []
 for i in range(500):
     open_ = price
     price = max(1.0, price * math.exp(random.gauss(0.0, 0.01)))

@@ -39,7 +39,7 @@ ohlcv = vz.Ohlcv.from_bars(bars)
 ohlcv.timeframe = vz.Timeframe.Days(1)
 
 
-def crossings(ctx):
+def crossings(ctx: vz.Ctx) -> list[int]:
     """+1 on a bar where SMA(20) crosses above SMA(50), -1 where it crosses
     below, 0 elsewhere; each indicator on its own copy of the fresh cursor."""
     closes = ohlcv.close
@@ -50,7 +50,7 @@ def crossings(ctx):
     return [1 if u else -1 if d else 0 for u, d in zip(up, down)]
 
 
-def report(title, bt):
+def report(title: str, bt: vz.Backtest) -> None:
     sides = "".join("L" if t.size > 0 else "S" for t in bt.closed_trades)
     print(f"{title}: net profit {bt.net_profit:9.2f}, {len(bt.closed_trades)} closed trades ({sides}), "
           f"position {bt.position_size:g}")
@@ -67,7 +67,6 @@ for index in ctx:  # one cursor step per bar
     bt.on_bar_close()
 report("fixed 100 shares", bt)
 entry = bt.closed_trades[0].entry
-assert entry is not None  # every trade the backtest makes has its entry
 print(f"  first entry: ordered on bar {entry.order_bar_index}, filled on bar {entry.fill_bar_index} "
       f"at its open, {entry.price:.2f}")
 
@@ -92,6 +91,5 @@ full = vz.Backtest(ctx, initial_capital=10_000.0)
 full.signal_list([vz.Signal.Long() if c > 0 else vz.Signal.Short() if c < 0 else None for c in cross])
 report("all of it (Long/Short)", full)
 first = full.closed_trades[0]
-assert first.entry is not None
 print(f"  first trade: {first.size:.6f} shares at {first.entry.price:.2f} "
       f"(equity 10000 / signal close {ohlcv.close[first.entry.order_bar_index]:.2f})")

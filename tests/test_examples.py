@@ -1,4 +1,4 @@
-"""Every example runs, and type-checks against the stubs."""
+"""Every example runs (tests/test_typing.py type-checks them)."""
 import os
 import pathlib
 import subprocess
@@ -17,7 +17,3 @@ def test_example_runs(script):
     assert done.returncode == 0, done.stderr
     assert done.stdout.strip()
 
-
-def test_examples_type_check_against_the_stubs(mypy_run):
-    done = mypy_run("mypy", "--no-incremental", "--cache-dir", os.devnull, *EXAMPLES)
-    assert done.returncode == 0, done.stdout + done.stderr

@@ -32,13 +32,16 @@ STUBS = {
 ORDERING = {"__lt__", "__le__", "__gt__", "__ge__"}
 
 
-def stub_tree(module):
-    tree = ast.parse(STUBS[module].read_text(encoding="utf-8"))
-    return {node.name: node for node in tree.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))}
-
-
 def decorators(fn):
     return {ast.unparse(d) for d in fn.decorator_list}
+
+
+def stub_tree(module):
+    """The classes and functions a stub declares, less the protocols that exist
+    for type checkers only."""
+    tree = ast.parse(STUBS[module].read_text(encoding="utf-8"))
+    return {node.name: node for node in tree.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))
+            and "type_check_only" not in decorators(node)}
 
 
 def stub_members(cls_node):
@@ -48,6 +51,10 @@ def stub_members(cls_node):
     out, setters = {}, set()
     for node in cls_node.body:
         if isinstance(node, ast.AnnAssign):
+            # `__iter__: ClassVar[None]` says that the class has no such protocol,
+            # whether the runtime holds None under the name or nothing at all.
+            if ast.unparse(node.annotation) == "ClassVar[None]":
+                continue
             out[node.target.id] = ("attribute", None)
         elif isinstance(node, ast.FunctionDef):
             marks = decorators(node)
@@ -68,7 +75,7 @@ def runtime_members(cls):
     others refuse every call)."""
     out = {}
     for name, value in cls.__dict__.items():
-        if name in ("__doc__", "__module__", "__new__") or name in ORDERING:
+        if name in ("__doc__", "__module__", "__new__") or name in ORDERING or value is None:
             continue
         kind = type(value).__name__
         if isinstance(value, staticmethod):
@@ -259,9 +266,9 @@ def test_indicator_results_are_what_the_stub_and_catalog_say(row, walk):
     ctx.next()
     single = {k: v[0] for k, v in inputs.items()}
     assert conforms(cls(ctx).next(**single), methods["next"].returns)
+
     if row.first is not None:
         assert first_value(results) == row.first
-
 
 DEFAULTS = [(row, keyword, param) for row in INDICATORS
             for keyword, param in zip([k for k, _ in make_reference.parse_signature(

@@ -7,9 +7,9 @@ without moving it, `collect(...)` steps the shared cursor through every remainin
 bar. Parameters go by position or by their generated keywords `_<number>_<name>`.
 """
 
-from typing import Any, Sequence, final
+from typing import Any, final
 
-from vuzad_core import Ctx
+from vuzad_core import Ctx, _Conditions, _Floats
 
 __all__ = [
     "get_core_version",
@@ -139,16 +139,17 @@ class Incr_fn_cum_2800fd:
         Returns:
             value: float, NaN for na.
         """
-    def collect(self, _6647_src: Sequence[float] = ...) -> list[float]:
+    def collect(self, _6647_src: _Floats = ...) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
 
         Returns one result per bar stepped, or an empty result when the cursor already
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6647_src: the value to add up; a list read at absolute bar indices: bar i
-                takes element i (NaN past its end), whatever the cursor's position, so
-                pass whole columns such as `ohlcv.close`; omitted: NaN on every bar.
+            _6647_src: the value to add up; a sequence (a list, ndarray, `array('d')` or
+                pandas Series) read at absolute bar indices: bar i takes element i (NaN
+                past its end), whatever the cursor's position, so pass whole columns
+                such as `ohlcv.close`; omitted: NaN on every bar.
 
         Returns:
             a list with one result per bar, each as `next` returns it.
@@ -180,17 +181,17 @@ class Incr_fn_change_8829cf:
         Returns:
             value: float, NaN for na.
         """
-    def collect(self, _6649_src: Sequence[float] = ...) -> list[float]:
+    def collect(self, _6649_src: _Floats = ...) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
 
         Returns one result per bar stepped, or an empty result when the cursor already
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6649_src: the value whose change is taken; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6649_src: the value whose change is taken; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
 
         Returns:
             a list with one result per bar, each as `next` returns it.
@@ -224,15 +225,16 @@ class Incr_fn_barssince_738b6b:
         Returns:
             bars: int or None.
         """
-    def collect(self, _6651_condition: Sequence[bool | None] = ...) -> list[int | None]:
+    def collect(self, _6651_condition: _Conditions = ...) -> list[int | None]:
         """Steps the shared cursor to each remaining bar and evaluates it.
 
         Returns one result per bar stepped, or an empty result when the cursor already
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6651_condition: the condition tested; a list read at absolute bar indices:
-                bar i takes element i (None past its end); omitted: na on every bar.
+            _6651_condition: the condition tested; a sequence (a list, ndarray or pandas
+                Series) read at absolute bar indices: bar i takes element i (None past
+                its end); omitted: na on every bar.
 
         Returns:
             a list with one result per bar, each as `next` returns it.
@@ -269,7 +271,7 @@ class Incr_fn_roc_35ada7:
         """
     def collect(
         self,
-        _6653_src: Sequence[float] = ...,
+        _6653_src: _Floats = ...,
         _6654_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -278,10 +280,10 @@ class Incr_fn_roc_35ada7:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6653_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6653_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6654_length: bars back; omitted or None: 14.
 
         Returns:
@@ -323,8 +325,8 @@ class Incr_fn_crossover_82ca90:
         """
     def collect(
         self,
-        _6656_source1: Sequence[float] = ...,
-        _6657_source2: Sequence[float] = ...,
+        _6656_source1: _Floats = ...,
+        _6657_source2: _Floats = ...,
     ) -> list[bool | None]:
         """Steps the shared cursor to each remaining bar and evaluates it.
 
@@ -332,13 +334,14 @@ class Incr_fn_crossover_82ca90:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6656_source1: the series that crosses; a list read at absolute bar indices:
-                bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
-            _6657_source2: the series crossed; a list read at absolute bar indices: bar
-                i takes element i (NaN past its end), whatever the cursor's position, so
-                pass whole columns such as `ohlcv.close`; omitted: NaN on every bar.
+            _6656_source1: the series that crosses; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
+            _6657_source2: the series crossed; a sequence (a list, ndarray, `array('d')`
+                or pandas Series) read at absolute bar indices: bar i takes element i
+                (NaN past its end), whatever the cursor's position, so pass whole
+                columns such as `ohlcv.close`; omitted: NaN on every bar.
 
         Returns:
             a list with one result per bar, each as `next` returns it.
@@ -379,8 +382,8 @@ class Incr_fn_crossunder_5c6bf2:
         """
     def collect(
         self,
-        _6659_source1: Sequence[float] = ...,
-        _6660_source2: Sequence[float] = ...,
+        _6659_source1: _Floats = ...,
+        _6660_source2: _Floats = ...,
     ) -> list[bool | None]:
         """Steps the shared cursor to each remaining bar and evaluates it.
 
@@ -388,13 +391,14 @@ class Incr_fn_crossunder_5c6bf2:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6659_source1: the series that crosses; a list read at absolute bar indices:
-                bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
-            _6660_source2: the series crossed; a list read at absolute bar indices: bar
-                i takes element i (NaN past its end), whatever the cursor's position, so
-                pass whole columns such as `ohlcv.close`; omitted: NaN on every bar.
+            _6659_source1: the series that crosses; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
+            _6660_source2: the series crossed; a sequence (a list, ndarray, `array('d')`
+                or pandas Series) read at absolute bar indices: bar i takes element i
+                (NaN past its end), whatever the cursor's position, so pass whole
+                columns such as `ohlcv.close`; omitted: NaN on every bar.
 
         Returns:
             a list with one result per bar, each as `next` returns it.
@@ -435,8 +439,8 @@ class Incr_fn_cross_2e18b2:
         """
     def collect(
         self,
-        _6662_source1: Sequence[float] = ...,
-        _6663_source2: Sequence[float] = ...,
+        _6662_source1: _Floats = ...,
+        _6663_source2: _Floats = ...,
     ) -> list[bool | None]:
         """Steps the shared cursor to each remaining bar and evaluates it.
 
@@ -444,12 +448,14 @@ class Incr_fn_cross_2e18b2:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6662_source1: the first series; a list read at absolute bar indices: bar i
-                takes element i (NaN past its end), whatever the cursor's position, so
-                pass whole columns such as `ohlcv.close`; omitted: NaN on every bar.
-            _6663_source2: the second series; a list read at absolute bar indices: bar i
-                takes element i (NaN past its end), whatever the cursor's position, so
-                pass whole columns such as `ohlcv.close`; omitted: NaN on every bar.
+            _6662_source1: the first series; a sequence (a list, ndarray, `array('d')`
+                or pandas Series) read at absolute bar indices: bar i takes element i
+                (NaN past its end), whatever the cursor's position, so pass whole
+                columns such as `ohlcv.close`; omitted: NaN on every bar.
+            _6663_source2: the second series; a sequence (a list, ndarray, `array('d')`
+                or pandas Series) read at absolute bar indices: bar i takes element i
+                (NaN past its end), whatever the cursor's position, so pass whole
+                columns such as `ohlcv.close`; omitted: NaN on every bar.
 
         Returns:
             a list with one result per bar, each as `next` returns it.
@@ -491,7 +497,7 @@ class Incr_fn_highestbars_054f68:
         """
     def collect(
         self,
-        _6665_src: Sequence[float] = ...,
+        _6665_src: _Floats = ...,
         _6666_length: int | None = None,
     ) -> list[int | None]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -500,9 +506,10 @@ class Incr_fn_highestbars_054f68:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6665_src: the values searched; a list read at absolute bar indices: bar i
-                takes element i (NaN past its end), whatever the cursor's position, so
-                pass whole columns such as `ohlcv.close`; omitted: NaN on every bar.
+            _6665_src: the values searched; a sequence (a list, ndarray, `array('d')` or
+                pandas Series) read at absolute bar indices: bar i takes element i (NaN
+                past its end), whatever the cursor's position, so pass whole columns
+                such as `ohlcv.close`; omitted: NaN on every bar.
             _6666_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -545,7 +552,7 @@ class Incr_fn_lowestbars_52a2e9:
         """
     def collect(
         self,
-        _6668_src: Sequence[float] = ...,
+        _6668_src: _Floats = ...,
         _6669_length: int | None = None,
     ) -> list[int | None]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -554,9 +561,10 @@ class Incr_fn_lowestbars_52a2e9:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6668_src: the values searched; a list read at absolute bar indices: bar i
-                takes element i (NaN past its end), whatever the cursor's position, so
-                pass whole columns such as `ohlcv.close`; omitted: NaN on every bar.
+            _6668_src: the values searched; a sequence (a list, ndarray, `array('d')` or
+                pandas Series) read at absolute bar indices: bar i takes element i (NaN
+                past its end), whatever the cursor's position, so pass whole columns
+                such as `ohlcv.close`; omitted: NaN on every bar.
             _6669_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -593,7 +601,7 @@ class Incr_fn_highest_7a8c77:
         """
     def collect(
         self,
-        _6671_src: Sequence[float] = ...,
+        _6671_src: _Floats = ...,
         _6672_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -602,9 +610,10 @@ class Incr_fn_highest_7a8c77:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6671_src: the values searched; a list read at absolute bar indices: bar i
-                takes element i (NaN past its end), whatever the cursor's position, so
-                pass whole columns such as `ohlcv.close`; omitted: NaN on every bar.
+            _6671_src: the values searched; a sequence (a list, ndarray, `array('d')` or
+                pandas Series) read at absolute bar indices: bar i takes element i (NaN
+                past its end), whatever the cursor's position, so pass whole columns
+                such as `ohlcv.close`; omitted: NaN on every bar.
             _6672_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -641,7 +650,7 @@ class Incr_fn_lowest_fb69c1:
         """
     def collect(
         self,
-        _6674_src: Sequence[float] = ...,
+        _6674_src: _Floats = ...,
         _6675_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -650,9 +659,10 @@ class Incr_fn_lowest_fb69c1:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6674_src: the values searched; a list read at absolute bar indices: bar i
-                takes element i (NaN past its end), whatever the cursor's position, so
-                pass whole columns such as `ohlcv.close`; omitted: NaN on every bar.
+            _6674_src: the values searched; a sequence (a list, ndarray, `array('d')` or
+                pandas Series) read at absolute bar indices: bar i takes element i (NaN
+                past its end), whatever the cursor's position, so pass whole columns
+                such as `ohlcv.close`; omitted: NaN on every bar.
             _6675_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -685,17 +695,17 @@ class Incr_fn_swma_21760e:
         Returns:
             value: float, NaN for na.
         """
-    def collect(self, _6677_src: Sequence[float] = ...) -> list[float]:
+    def collect(self, _6677_src: _Floats = ...) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
 
         Returns one result per bar stepped, or an empty result when the cursor already
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6677_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6677_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
 
         Returns:
             a list with one result per bar, each as `next` returns it.
@@ -732,7 +742,7 @@ class Incr_fn_sma_37499f:
         """
     def collect(
         self,
-        _6679_src: Sequence[float] = ...,
+        _6679_src: _Floats = ...,
         _6680_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -741,10 +751,10 @@ class Incr_fn_sma_37499f:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6679_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6679_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6680_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -782,7 +792,7 @@ class Incr_fn_ema_c28ced:
         """
     def collect(
         self,
-        _6682_src: Sequence[float] = ...,
+        _6682_src: _Floats = ...,
         _6683_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -791,10 +801,10 @@ class Incr_fn_ema_c28ced:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6682_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6682_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6683_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -832,7 +842,7 @@ class Incr_fn_rma_453938:
         """
     def collect(
         self,
-        _6685_src: Sequence[float] = ...,
+        _6685_src: _Floats = ...,
         _6686_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -841,10 +851,10 @@ class Incr_fn_rma_453938:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6685_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6685_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6686_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -882,7 +892,7 @@ class Incr_fn_wma_49031a:
         """
     def collect(
         self,
-        _6688_src: Sequence[float] = ...,
+        _6688_src: _Floats = ...,
         _6689_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -891,10 +901,10 @@ class Incr_fn_wma_49031a:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6688_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6688_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6689_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -931,7 +941,7 @@ class Incr_fn_lwma_84b5a6:
         """
     def collect(
         self,
-        _6691_src: Sequence[float] = ...,
+        _6691_src: _Floats = ...,
         _6692_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -940,10 +950,10 @@ class Incr_fn_lwma_84b5a6:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6691_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6691_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6692_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -981,7 +991,7 @@ class Incr_fn_hma_1e7088:
         """
     def collect(
         self,
-        _6694_src: Sequence[float] = ...,
+        _6694_src: _Floats = ...,
         _6695_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -990,10 +1000,10 @@ class Incr_fn_hma_1e7088:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6694_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6694_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6695_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -1031,7 +1041,7 @@ class Incr_fn_vwma_5a1292:
         """
     def collect(
         self,
-        _6697_src: Sequence[float] = ...,
+        _6697_src: _Floats = ...,
         _6698_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -1040,10 +1050,10 @@ class Incr_fn_vwma_5a1292:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6697_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6697_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6698_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -1081,7 +1091,7 @@ class Incr_fn_dev_ab5111:
         """
     def collect(
         self,
-        _6700_src: Sequence[float] = ...,
+        _6700_src: _Floats = ...,
         _6701_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -1090,10 +1100,10 @@ class Incr_fn_dev_ab5111:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6700_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6700_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6701_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -1212,7 +1222,7 @@ class Incr_fn_rsi_d030be:
         """
     def collect(
         self,
-        _6707_src: Sequence[float] = ...,
+        _6707_src: _Floats = ...,
         _6708_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -1221,10 +1231,10 @@ class Incr_fn_rsi_d030be:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6707_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6707_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6708_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -1261,7 +1271,7 @@ class Incr_fn_cci_9e5fac:
         """
     def collect(
         self,
-        _6710_src: Sequence[float] = ...,
+        _6710_src: _Floats = ...,
         _6711_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -1270,10 +1280,10 @@ class Incr_fn_cci_9e5fac:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6710_src: the source value, usually hlc3; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6710_src: the source value, usually hlc3; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6711_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -1320,7 +1330,7 @@ class Incr_fn_stdev_f596bf:
         """
     def collect(
         self,
-        _6713_src: Sequence[float] = ...,
+        _6713_src: _Floats = ...,
         _6714_length: int | None = None,
         _6715_biased: bool | None = None,
     ) -> list[float]:
@@ -1330,10 +1340,10 @@ class Incr_fn_stdev_f596bf:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6713_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6713_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6714_length: window length in bars; omitted or None: 14.
             _6715_biased: True divides by length, False by length - 1; omitted or None:
                 True.
@@ -1429,7 +1439,7 @@ class Incr_fn_supertrend_d581dc:
         """
     def collect(
         self,
-        _6719_src: Sequence[float] = ...,
+        _6719_src: _Floats = ...,
         _6720_factor: float = ...,
         _6721_atr_period: int | None = None,
     ) -> list[tuple[float, int]]:
@@ -1439,10 +1449,10 @@ class Incr_fn_supertrend_d581dc:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6719_src: the band centre, usually hl2; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6719_src: the band centre, usually hl2; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6720_factor: the ATR multiplier (no default); one float for every bar;
                 omitted: NaN.
             _6721_atr_period: the ATR length (no default: without it the ATR is NaN
@@ -1491,7 +1501,7 @@ class Incr_fn_awesome_oscillator_d8677b:
         """
     def collect(
         self,
-        _6723_src: Sequence[float] = ...,
+        _6723_src: _Floats = ...,
         _6724_slow_length: int | None = None,
         _6725_fast_length: int | None = None,
     ) -> list[float]:
@@ -1501,10 +1511,10 @@ class Incr_fn_awesome_oscillator_d8677b:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6723_src: the source value, usually hl2; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6723_src: the source value, usually hl2; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6724_slow_length: the shorter mean's length (the names are swapped);
                 omitted or None: 5.
             _6725_fast_length: the longer mean's length; omitted or None: 34.
@@ -1581,7 +1591,7 @@ class Incr_fn_bollinger_bands_pct_b_6fc98c:
         """
     def collect(
         self,
-        _6730_src: Sequence[float] = ...,
+        _6730_src: _Floats = ...,
         _6731_length: int | None = None,
         _6732_mult: float | None = None,
     ) -> list[float]:
@@ -1591,10 +1601,10 @@ class Incr_fn_bollinger_bands_pct_b_6fc98c:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6730_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6730_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6731_length: window length in bars; omitted or None: 20.
             _6732_mult: standard deviations between the basis and a band; omitted or
                 None: 2.0.
@@ -1641,7 +1651,7 @@ class Incr_fn_bollinger_bands_width_8baf21:
         """
     def collect(
         self,
-        _6739_src: Sequence[float] = ...,
+        _6739_src: _Floats = ...,
         _6740_length: int | None = None,
         _6741_mult: float | None = None,
     ) -> list[float]:
@@ -1651,10 +1661,10 @@ class Incr_fn_bollinger_bands_width_8baf21:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6739_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6739_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6740_length: window length in bars; omitted or None: 20.
             _6741_mult: standard deviations between the basis and a band; omitted or
                 None: 2.0.
@@ -1704,7 +1714,7 @@ class Incr_fn_bollinger_bands_32acba:
         """
     def collect(
         self,
-        _6748_src: Sequence[float] = ...,
+        _6748_src: _Floats = ...,
         _6749_length: int | None = None,
         _6750_mult: float | None = None,
     ) -> list[tuple[float, float]]:
@@ -1714,10 +1724,10 @@ class Incr_fn_bollinger_bands_32acba:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6748_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6748_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6749_length: window length in bars; omitted or None: 20.
             _6750_mult: standard deviations between the basis and a band; omitted or
                 None: 2.0.
@@ -1911,7 +1921,7 @@ class Incr_fn_connors_rsi_91e451:
         """
     def collect(
         self,
-        _6779_src: Sequence[float] = ...,
+        _6779_src: _Floats = ...,
         _6780_rsi_length: int | None = None,
         _6781_up_down_length: int | None = None,
         _6782_roc_length: int | None = None,
@@ -1922,10 +1932,10 @@ class Incr_fn_connors_rsi_91e451:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6779_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6779_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6780_rsi_length: the RSI length of src; omitted or None: 3.
             _6781_up_down_length: the RSI length of the streak; omitted or None: 2.
             _6782_roc_length: the bars ranked; omitted or None: 100.
@@ -1976,7 +1986,7 @@ class Incr_fn_coppock_curve_b994ba:
         """
     def collect(
         self,
-        _6788_src: Sequence[float] = ...,
+        _6788_src: _Floats = ...,
         _6789_wma_length: int | None = None,
         _6790_long_roc_length: int | None = None,
         _6791_short_roc_length: int | None = None,
@@ -1987,10 +1997,10 @@ class Incr_fn_coppock_curve_b994ba:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6788_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6788_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6789_wma_length: the length of the weighted average; omitted or None: 10.
             _6790_long_roc_length: bars back of the first rate of change; omitted or
                 None: 14.
@@ -2037,7 +2047,7 @@ class Incr_fn_donchian_channel_9d2e10:
         """
     def collect(
         self,
-        _6793_src: Sequence[float] = ...,
+        _6793_src: _Floats = ...,
         _6794_length: int | None = None,
     ) -> list[tuple[float, float, float]]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -2046,9 +2056,10 @@ class Incr_fn_donchian_channel_9d2e10:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6793_src: accepted and never read; a list read at absolute bar indices: bar
-                i takes element i (NaN past its end), whatever the cursor's position, so
-                pass whole columns such as `ohlcv.close`; omitted: NaN on every bar.
+            _6793_src: accepted and never read; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6794_length: window length in bars; omitted or None: 20.
 
         Returns:
@@ -2093,7 +2104,7 @@ class Incr_fn_macd_4ec95a:
         """
     def collect(
         self,
-        _6799_src: Sequence[float] = ...,
+        _6799_src: _Floats = ...,
         _6800_short_length: int | None = None,
         _6801_long_length: int | None = None,
     ) -> list[float]:
@@ -2103,10 +2114,10 @@ class Incr_fn_macd_4ec95a:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6799_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6799_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6800_short_length: the fast EMA length; omitted or None: 12.
             _6801_long_length: the slow EMA length; omitted or None: 26.
 
@@ -2151,7 +2162,7 @@ class Incr_fn_price_oscillator_ee457b:
         """
     def collect(
         self,
-        _6804_src: Sequence[float] = ...,
+        _6804_src: _Floats = ...,
         _6805_short_length: int | None = None,
         _6806_long_length: int | None = None,
     ) -> list[float]:
@@ -2161,10 +2172,10 @@ class Incr_fn_price_oscillator_ee457b:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6804_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6804_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6805_short_length: the fast EMA length; omitted or None: 12.
             _6806_long_length: the slow EMA length; omitted or None: 26.
 
@@ -2246,7 +2257,7 @@ class Incr_fn_relative_volatility_index_b22a18:
         """
     def collect(
         self,
-        _6813_src: Sequence[float] = ...,
+        _6813_src: _Floats = ...,
         _6814_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -2255,10 +2266,10 @@ class Incr_fn_relative_volatility_index_b22a18:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6813_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6813_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6814_length: the length of the deviation and of both averages; omitted or
                 None: 14.
 
@@ -2312,7 +2323,7 @@ class Incr_fn_stochastic_rsi_1581f9:
         """
     def collect(
         self,
-        _6820_src: Sequence[float] = ...,
+        _6820_src: _Floats = ...,
         _6821_stoch_length: int | None = None,
         _6822_rsi_length: int | None = None,
         _6823_k: int | None = None,
@@ -2324,10 +2335,10 @@ class Incr_fn_stochastic_rsi_1581f9:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6820_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6820_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6821_stoch_length: the window of the stochastic; omitted or None: 14.
             _6822_rsi_length: the RSI length; omitted or None: 14.
             _6823_k: the smoothing of k; omitted or None: 3.
@@ -2519,7 +2530,7 @@ class Incr_fn_williams_pct_r_73e9b8:
         """
     def collect(
         self,
-        _6858_src: Sequence[float] = ...,
+        _6858_src: _Floats = ...,
         _6859_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -2528,10 +2539,11 @@ class Incr_fn_williams_pct_r_73e9b8:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6858_src: the value placed in the range, usually the close; a list read at
-                absolute bar indices: bar i takes element i (NaN past its end), whatever
-                the cursor's position, so pass whole columns such as `ohlcv.close`;
-                omitted: NaN on every bar.
+            _6858_src: the value placed in the range, usually the close; a sequence (a
+                list, ndarray, `array('d')` or pandas Series) read at absolute bar
+                indices: bar i takes element i (NaN past its end), whatever the cursor's
+                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
+                every bar.
             _6859_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -2710,7 +2722,7 @@ class Incr_fn_absolute_price_oscillator_63159c:
         """
     def collect(
         self,
-        _6882_src: Sequence[float] = ...,
+        _6882_src: _Floats = ...,
         _6883_fast_length: int | None = None,
         _6884_slow_length: int | None = None,
     ) -> list[float]:
@@ -2720,10 +2732,10 @@ class Incr_fn_absolute_price_oscillator_63159c:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6882_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6882_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6883_fast_length: one EMA length; omitted or None: 12.
             _6884_slow_length: the other; omitted or None: 26.
 
@@ -2792,7 +2804,7 @@ class Incr_fn_know_sure_thing_a5585c:
         """
     def collect(
         self,
-        _6888_src: Sequence[float] = ...,
+        _6888_src: _Floats = ...,
         _6889_roc_length1: int | None = None,
         _6890_roc_length2: int | None = None,
         _6891_roc_length3: int | None = None,
@@ -2809,10 +2821,10 @@ class Incr_fn_know_sure_thing_a5585c:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6888_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6888_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6889_roc_length1: bars back of rate of change 1; omitted or None: 10.
             _6890_roc_length2: bars back of rate of change 2; omitted or None: 15.
             _6891_roc_length3: bars back of rate of change 3; omitted or None: 20.
@@ -2857,7 +2869,7 @@ class Incr_fn_momentum_4672da:
         """
     def collect(
         self,
-        _6905_src: Sequence[float] = ...,
+        _6905_src: _Floats = ...,
         _6906_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -2866,10 +2878,10 @@ class Incr_fn_momentum_4672da:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6905_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6905_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6906_length: bars back; omitted or None: 10.
 
         Returns:
@@ -2907,7 +2919,7 @@ class Incr_fn_trix_afe93d:
         """
     def collect(
         self,
-        _6908_src: Sequence[float] = ...,
+        _6908_src: _Floats = ...,
         _6909_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -2916,10 +2928,11 @@ class Incr_fn_trix_afe93d:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6908_src: accepted and never read: TRIX always reads the close; a list read
-                at absolute bar indices: bar i takes element i (NaN past its end),
-                whatever the cursor's position, so pass whole columns such as
-                `ohlcv.close`; omitted: NaN on every bar.
+            _6908_src: accepted and never read: TRIX always reads the close; a sequence
+                (a list, ndarray, `array('d')` or pandas Series) read at absolute bar
+                indices: bar i takes element i (NaN past its end), whatever the cursor's
+                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
+                every bar.
             _6909_length: window length in bars; omitted or None: 18.
 
         Returns:
@@ -2964,7 +2977,7 @@ class Incr_fn_true_strength_index_ea81e3:
         """
     def collect(
         self,
-        _6911_src: Sequence[float] = ...,
+        _6911_src: _Floats = ...,
         _6912_long_length: int | None = None,
         _6913_short_length: int | None = None,
     ) -> list[float]:
@@ -2974,10 +2987,10 @@ class Incr_fn_true_strength_index_ea81e3:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6911_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6911_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6912_long_length: the first smoothing; omitted or None: 25.
             _6913_short_length: the second smoothing; omitted or None: 13.
 
@@ -3015,7 +3028,7 @@ class Incr_fn_dema_14e0a8:
         """
     def collect(
         self,
-        _6919_src: Sequence[float] = ...,
+        _6919_src: _Floats = ...,
         _6920_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -3024,10 +3037,10 @@ class Incr_fn_dema_14e0a8:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6919_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6919_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6920_length: window length in bars; omitted or None: 9.
 
         Returns:
@@ -3065,7 +3078,7 @@ class Incr_fn_fwma_4b0527:
         """
     def collect(
         self,
-        _6929_src: Sequence[float] = ...,
+        _6929_src: _Floats = ...,
         _6930_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -3074,10 +3087,10 @@ class Incr_fn_fwma_4b0527:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6929_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6929_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6930_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -3115,7 +3128,7 @@ class Incr_fn_money_flow_index_b3d0e8:
         """
     def collect(
         self,
-        _6936_src: Sequence[float] = ...,
+        _6936_src: _Floats = ...,
         _6937_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -3124,10 +3137,10 @@ class Incr_fn_money_flow_index_b3d0e8:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6936_src: the price of the flow, usually hlc3; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6936_src: the price of the flow, usually hlc3; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6937_length: window length in bars; omitted or None: 14.
 
         Returns:
@@ -3253,7 +3266,7 @@ class Incr_fn_tema_ffd21b:
         """
     def collect(
         self,
-        _6944_src: Sequence[float] = ...,
+        _6944_src: _Floats = ...,
         _6945_length: int | None = None,
     ) -> list[float]:
         """Steps the shared cursor to each remaining bar and evaluates it.
@@ -3262,10 +3275,10 @@ class Incr_fn_tema_ffd21b:
         stands on the last bar; every object on the same cursor sees it move.
 
         Args:
-            _6944_src: the source value, usually the close; a list read at absolute bar
-                indices: bar i takes element i (NaN past its end), whatever the cursor's
-                position, so pass whole columns such as `ohlcv.close`; omitted: NaN on
-                every bar.
+            _6944_src: the source value, usually the close; a sequence (a list, ndarray,
+                `array('d')` or pandas Series) read at absolute bar indices: bar i takes
+                element i (NaN past its end), whatever the cursor's position, so pass
+                whole columns such as `ohlcv.close`; omitted: NaN on every bar.
             _6945_length: window length in bars; omitted or None: 9.
 
         Returns:

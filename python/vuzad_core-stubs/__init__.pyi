@@ -7,7 +7,18 @@ it. Times are timezone-aware `datetime` values in UTC; a missing float is NaN.
 
 import builtins
 import datetime
-from typing import Any, ClassVar, Mapping, Sequence, final
+from typing import (
+    Any,
+    ClassVar,
+    Iterator,
+    Mapping,
+    Protocol,
+    SupportsFloat,
+    TypeAlias,
+    TypeVar,
+    final,
+    type_check_only,
+)
 
 import pandas
 
@@ -48,6 +59,28 @@ __all__ = [
     "recall",
     "f1",
 ]
+
+_T_co = TypeVar("_T_co", covariant=True)
+
+@type_check_only
+class _SequenceOf(Protocol[_T_co]):
+    """What the library reads as a sequence: an object with item access that
+    iterates its elements, such as a list, a tuple, an `array('d')`, a numpy
+    ndarray or a pandas Series (read in position order, whatever its index).
+
+    A one-dimensional float64 ndarray, an `array('d')` and a float64 Series are
+    copied in one pass, anything else element by element. A str is refused, and
+    so is an iterator or a generator, which has no item access: make a list of
+    it first. Nothing here is imported at run time.
+    """
+
+    def __getitem__(self, index: int, /) -> Any: ...
+    def __iter__(self) -> Iterator[_T_co]: ...
+
+# A series of numbers: each element is read as a float (NaN kept).
+_Floats: TypeAlias = _SequenceOf[SupportsFloat]
+# A series of conditions: True, False or None (na) for each bar.
+_Conditions: TypeAlias = _SequenceOf[bool | None]
 
 @final
 class Timeframe:
@@ -351,10 +384,10 @@ class Ohlcv:
     def __new__(cls) -> Ohlcv:
         """A new empty store with timeframe `Unknown`."""
     @staticmethod
-    def from_bars(bars: Sequence[OhlcvBar]) -> Ohlcv:
+    def from_bars(bars: _SequenceOf[OhlcvBar]) -> Ohlcv:
         """A new store holding copies of `bars` in sequence order."""
     @staticmethod
-    def from_pandas(df: Any, timeframe: Timeframe | None = None) -> Ohlcv:
+    def from_pandas(df: object, timeframe: Timeframe | None = None) -> Ohlcv:
         """A new store from the columns of a data frame, read as attributes.
 
         The columns read are exactly "open", "high", "low", "close", "volume"
@@ -402,7 +435,7 @@ class Ohlcv:
         """Removes and returns the first bar, None when empty."""
     def push(self, bar: OhlcvBar) -> None:
         """Appends a copy of `bar`."""
-    def push_many(self, bars: Sequence[OhlcvBar]) -> None:
+    def push_many(self, bars: _SequenceOf[OhlcvBar]) -> None:
         """Appends copies of `bars`; a bad element leaves the store unchanged."""
     def to_pandas(self) -> pandas.DataFrame:
         """A `pandas.DataFrame` of the seven columns "open_time", "close_time"
@@ -448,6 +481,10 @@ class Ohlcv:
     def bars(self) -> list[OhlcvBar]:
         """The bars (copies)."""
     def __len__(self) -> int: ...
+    # Not iterable (iter() raises TypeError): iterate `bars`, or step a `Ctx`.
+    # Declared None because a checker would otherwise iterate through
+    # `__getitem__`, which gives None past the end instead of IndexError.
+    __iter__: ClassVar[None]
     def __getitem__(self, index: int, /) -> OhlcvBar | None:
         """A copy of bar `index` (negative counts from the end), None out of
         range."""
@@ -536,10 +573,12 @@ class Signal:
         Size(-100) closes it and Size(-200) reverses it to short 100."""
     @staticmethod
     def EquityPct(equity_pct: float) -> Signal:
-        """Make the position worth `equity_pct` of the equity (1.0 all long, -1.0
-        all short, 0.0 flat): the order is target - position, with the target
-        sized from the last valued equity and this bar's close. A target within
-        0.00001 of the last one places nothing."""
+        """Make the position worth `equity_pct` of the equity, a fraction (1.0 all
+        long, -1.0 all short, 0.0 flat, 0.5 half): the order is target -
+        position, with the target sized from the last valued equity and this
+        bar's close. Nothing caps the size: `EquityPct(100)` buys a hundred times
+        the equity, not all of it, and no cash or margin is checked. A target
+        within 0.00001 of the last one places nothing."""
     @staticmethod
     def CloseAll() -> Signal:
         """An order that brings the position back to zero."""
@@ -608,8 +647,8 @@ class Trade:
     def size(self) -> float:
         """the direction and the number of contracts traded in the closed trade. If the value is > 0, the market position was long."""
     @property
-    def entry(self) -> TradeEvent | None:
-        """The opening fill."""
+    def entry(self) -> TradeEvent:
+        """The opening fill (every trade has one)."""
     @property
     def exit(self) -> TradeEvent | None:
         """The closing fill; None while the trade is open."""
@@ -655,7 +694,7 @@ class Backtest:
     def signal(self, signal: Signal) -> None:
         """Places the signal's order for the current bar; it waits for the next
         fill. The cursor does not move."""
-    def signal_list(self, signals: Sequence[Signal | None]) -> None:
+    def signal_list(self, signals: _SequenceOf[Signal | None]) -> None:
         """For each element: one cursor step, the bar-open step, the signal (None
         for none) and the bar-close step; stops at the end of the data or of the
         list, so pass one element per bar."""
@@ -667,12 +706,27 @@ class Backtest:
     def to_pine(self) -> str:
         """The trades as a Pine Script version 5 strategy text."""
     def display(self) -> None:
-        """Prints the summary tables and an equity chart on standard output."""
+        """Prints the summary tables and an equity chart on standard output.
+
+        The summary's Sharpe and Sortino ratios are those of `sharpe_ratio(0.0)`
+        and `sortino_ratio(0.0)`: per bar, not annualised. The chart plots
+        `net_equity_list`, the net (closed-trade) equity, one point per bar: open
+        profit is not in it, so it moves only when a trade closes.
+        """
     def sharpe_ratio(self, rfr: float) -> float:
         """(mean - rfr) / population deviation of `returns_list`; NaN without
-        returns or deviation."""
+        returns or deviation.
+
+        Per bar, not annualised: `rfr` is a return per bar too, and for a yearly
+        figure multiply by the square root of the bars in a year (252 daily bars:
+        sqrt(252)).
+        """
     def sortino_ratio(self, rfr: float) -> float:
-        """(mean - rfr) / deviation of the negative returns about their own mean."""
+        """(mean - rfr) / deviation of the negative returns about their own mean;
+        NaN without negative returns or their deviation.
+
+        Per bar, not annualised, as `sharpe_ratio`.
+        """
     @property
     def initial_capital(self) -> float: ...
     @property
@@ -730,7 +784,8 @@ class Backtest:
     def avg_win_loss_ratio(self) -> float: ...
     @property
     def returns_list(self) -> list[float]:
-        """Relative change of `equity_list` from bar to bar."""
+        """Relative change of `equity_list` from bar to bar: the per-bar returns
+        that `sharpe_ratio` and `sortino_ratio` read."""
     @property
     def position_size(self) -> float:
         """The net position in contracts (+ long, - short)."""
@@ -751,7 +806,7 @@ class Backtest:
 
 def _get_core_version() -> str:
     """The library version, "0.2.0"."""
-def expectancy(pnl: Sequence[float]) -> float:
+def expectancy(pnl: _Floats) -> float:
     """The expectancy of a list of trade results, without the smallest win."""
 def expectancy_score(expectancy: float, opportunity_bars: float) -> float:
     """expectancy * opportunity_bars."""
@@ -772,10 +827,13 @@ def avg_losing_trade(gross_loss: float, losing_trades: int) -> float:
 def avg_win_loss_ratio(avg_winning_trade: float, avg_losing_trade: float) -> float:
     """avg_winning_trade / avg_losing_trade; NaN for a zero divisor."""
 def sharpe_ratio(mean_returns: float, std_returns: float, risk_free_rate: float) -> float:
-    """(mean_returns - risk_free_rate) / std_returns; NaN for a zero deviation."""
+    """(mean_returns - risk_free_rate) / std_returns; NaN for a zero deviation.
+    The ratio is per whatever period the returns are (per bar for a backtest's
+    `returns_list`); nothing is annualised."""
 def sortino_ratio(mean_returns: float, negative_returns_stdev: float, risk_free_rate: float) -> float:
     """(mean_returns - risk_free_rate) / negative_returns_stdev; NaN for a zero
-    deviation."""
+    deviation. Per the period of the returns, as `sharpe_ratio`; nothing is
+    annualised."""
 def omega_ratio(positive_returns_sum: float, negative_returns_sum: float, risk_free_rate: float) -> float:
     """(positive_returns_sum - risk_free_rate) / negative_returns_sum; NaN for a
     zero divisor."""
