@@ -267,8 +267,39 @@ def test_indicator_results_are_what_the_stub_and_catalog_say(row, walk):
     single = {k: v[0] for k, v in inputs.items()}
     assert conforms(cls(ctx).next(**single), methods["next"].returns)
 
-    if row.first is not None:
-        assert first_value(results) == row.first
+
+def na_bars(results):
+    """The evaluations (from 1) whose result is NaN or None, per element for
+    tuples."""
+    if results and isinstance(results[0], tuple):
+        return tuple([i + 1 for i, r in enumerate(results) if not is_value(r[k])] for k in range(len(results[0])))
+    return [i + 1 for i, r in enumerate(results) if not is_value(r)]
+
+
+def documented_na_bars(row):
+    """The NaN or None evaluations the catalog states: those it lists, else
+    every one before the first value."""
+    if row.na_bars is not None:
+        return tuple(map(list, row.na_bars)) if isinstance(row.first, tuple) else list(row.na_bars)
+    if isinstance(row.first, tuple):
+        return tuple(list(range(1, f)) for f in row.first)
+    return list(range(1, row.first))
+
+
+@pytest.mark.parametrize("row", [row for row in INDICATORS if row.first is not None], ids=lambda r: r.cls)
+def test_warm_up_is_what_the_catalog_says_bar_by_bar(row, walk):
+    """On complete bars every NaN or None result is one the warm-up accounts
+    for, and every other result is a value: checking only the bar of the first
+    value would miss an indicator that gives a value and then NaN again."""
+    cls = getattr(_lib, row.cls)
+    keywords = dict(zip([p.name for p in row.params],
+                        [k for k, _ in make_reference.parse_signature(cls.collect.__text_signature__)]))
+    options = {keywords[name]: value for name, value in (row.probe or {}).items()}
+    results = cls(vz.Ctx(walk)).collect(**series_inputs(cls, walk), **options)
+    assert len(results) == len(walk)
+    assert first_value(results) == row.first
+    assert na_bars(results) == documented_na_bars(row)
+
 
 DEFAULTS = [(row, keyword, param) for row in INDICATORS
             for keyword, param in zip([k for k, _ in make_reference.parse_signature(

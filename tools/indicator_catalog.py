@@ -25,7 +25,11 @@ for na).
 `first` is the evaluation (counted from 1) of the first result that is not
 NaN or None, on complete bars with every option at its default, `src` the
 close, `source2` a five-bar mean of the close and `condition` close above it;
-a tuple gives it per element, None leaves it unchecked.
+a tuple gives it per element, None leaves it unchecked. Every result before
+it is NaN or None and every result from it on is a value, unless `na_bars`
+lists the evaluations that are NaN or None (a range per element of a tuple).
+`probe` gives options by name that these checks use in place of the
+defaults, for a class whose defaults give no value at all.
 """
 
 from typing import NamedTuple
@@ -48,6 +52,8 @@ class Indicator(NamedTuple):
     warmup: str
     na: str
     first: object
+    na_bars: object = None
+    probe: object = None
 
 
 FAMILIES = (
@@ -105,7 +111,7 @@ INDICATORS = (
         (("bars", "int?"),),
         "None until the condition has been True once",
         "False and None both count as not holding; in `collect` the bars past the end of the list see None",
-        None),
+        9),  # the first close above its five-bar mean
     Indicator(
         "Incr_fn_roc_35ada7", "Rate of change", "Series functions",
         "`100 * (src - src[length]) / src[length]`, in percent.",
@@ -300,10 +306,10 @@ INDICATORS = (
          Param("factor", "value", None, "the ATR multiplier (no default)"),
          Param("atr_period", "int", None, "the ATR length (no default: without it the ATR is NaN throughout)")),
         (("value", "float"), ("direction", "int")),
-        "none as NaN: the first bar gives (0.0, 1), and the direction stays 1 while the previous ATR is NaN "
-        "(bars 1 to `atr_period`)",
+        "the first bar gives (0.0, 1); the value is then NaN up to bar `atr_period` - 1 and a band from bar "
+        "`atr_period` on, while the direction stays 1 up to bar `atr_period` (the previous ATR is NaN)",
         "give both `factor` and `atr_period`: without them the bands are NaN or 0.0; the direction is never None",
-        None),
+        (1, 1), (range(2, 10), range(0)), {"factor": 3.0, "atr_period": 10}),
     Indicator(
         "Incr_fn_awesome_oscillator_d8677b", "Awesome oscillator", "Oscillators",
         "`d - d[1]` with `d = sma(src, fast_length) - sma(src, slow_length)` (the long mean minus the short one, "

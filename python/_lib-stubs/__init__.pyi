@@ -1402,8 +1402,9 @@ class Incr_fn_supertrend_d581dc:
     value is the lower band in an uptrend (direction -1) and the upper band in a
     downtrend (direction 1).
 
-    Warm-up: none as NaN: the first bar gives (0.0, 1), and the direction stays 1 while
-    the previous ATR is NaN (bars 1 to `atr_period`).
+    Warm-up: the first bar gives (0.0, 1); the value is then NaN up to bar `atr_period`
+    - 1 and a band from bar `atr_period` on, while the direction stays 1 up to bar
+    `atr_period` (the previous ATR is NaN).
     na: give both `factor` and `atr_period`: without them the bands are NaN or 0.0; the
     direction is never None.
 

@@ -156,8 +156,10 @@ struct Incr_fn_chande_kroll_stop_5bcc8e : rt::Script<rt::BarReads{.high = rt::al
 // supertrend: bands src ± factor × atr(k) that only ratchet toward the price
 // (against the previous final bands, nz'd), the lower band with direction -1
 // and the upper band with 1; no default for k (omitted is na, so the atr is
-// NaN throughout) and factor omitted is NaN. No NaN warm-up: the direction is
-// 1 while the previous atr is NaN.
+// NaN throughout) and factor omitted is NaN. Warm-up: the first bar gives
+// (0.0, 1), since the nz'd bands of no previous bar are 0; the value is NaN
+// from bar 2 until the atr has one (bar k), and the direction is 1 while the
+// previous atr is NaN (bars 1 to k).
 struct Incr_fn_supertrend_d581dc : rt::Script<rt::BarReads{.high = 2, .low = 2, .close = 2}> {
     static constexpr const char* name = "Incr_fn_supertrend_d581dc";
     static constexpr Text params = "_6719_src, _6720_factor, _6721_atr_period";
