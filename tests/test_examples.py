@@ -1,4 +1,5 @@
 """Every example runs (tests/test_typing.py type-checks them)."""
+import multiprocessing
 import os
 import pathlib
 import subprocess
@@ -17,3 +18,21 @@ def test_example_runs(script):
     assert done.returncode == 0, done.stderr
     assert done.stdout.strip()
 
+
+
+@pytest.mark.parametrize("method", ["fork", "spawn"])
+def test_parameter_sweep_gives_the_serial_figures_across_processes(method):
+    """The sweep on a small grid, with workers that load their own bars; the
+    script itself asserts that both ways give the same figures."""
+    if method not in multiprocessing.get_all_start_methods():
+        pytest.skip(f"no {method} start method here")
+    done = subprocess.run([sys.executable, str(ROOT / "examples" / "parameter_sweep.py"), "--bars", "300",
+                           "--fast", "5:8", "--slow", "20:24", "--workers", "2", "--start-method", method],
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[0] == "ACME: 12 runs of SMA(fast) x SMA(slow) over 300 daily bars"
+    assert lines[1].startswith("serial: ")
+    assert lines[2].startswith(f"2 worker processes ({method}): ")
+    assert lines[3] == "best by net profit:"
+    assert len(lines) == 9 and all(line.startswith("  SMA(") for line in lines[4:])
