@@ -391,14 +391,16 @@ class Ohlcv:
         """A new store from the columns of a data frame, read as attributes.
 
         The columns read are exactly "open", "high", "low", "close", "volume"
-        (floats; a missing column is NaN on every bar), "open_time" and
-        "close_time" (timezone-aware datetimes with a zero UTC offset, NaT or
-        None for absent; a frame without either falls back to a "time" column
-        for both). The index is not read and names are case-sensitive: a frame
+        (numbers read as floats; a missing column is NaN on every bar),
+        "open_time" and "close_time" (timezone-aware datetimes with a zero UTC
+        offset, NaT or None for absent; a frame without either falls back to a
+        "time" column for both). The index is not read and names are case-sensitive: a frame
         with "Open" ... "Volume" columns and a DatetimeIndex gives an empty
         store. Naive times raise TypeError, other offsets ValueError; columns of
         different lengths are an internal fault. `timeframe`, when given, is set
-        on the new store.
+        on the new store. Each column is read as any other series input is (a
+        Series, an ndarray, a list), so `df` may be any object with these
+        attributes.
         """
     def slice(self, slice: builtins.slice) -> Ohlcv:
         """A new store with the bars of `slice` (Python's rules for start and
@@ -746,7 +748,8 @@ class Backtest:
         """`initial_capital + net_profit`"""
     @property
     def net_equity_list(self) -> list[float]:
-        """Capital + net profit, one entry per bar-open step."""
+        """Capital + net profit, one entry per bar-open step: the net equity,
+        without open profit, that the chart of `display` plots."""
     @property
     def pnl_list(self) -> list[float]:
         """The profit of each closed trade, in closing order."""
