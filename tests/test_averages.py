@@ -50,14 +50,6 @@ def test_length_zero_and_missing_src_give_nan(cls):
     assert all(math.isnan(ind.next()) for _ in range(40))
 
 
-@pytest.mark.parametrize("cls, first", [(SMA, 14), (EMA, 14), (RMA, 14), (DEMA, 17), (TEMA, 25)])
-def test_default_length_warm_up(cls, first):
-    values = collect(cls, [100.0 + i % 7 for i in range(40)])
-    assert all(math.isnan(v) for v in values[: first - 1])
-    assert all(not math.isnan(v) for v in values[first - 1:])
-    assert same(values, collect(cls, [100.0 + i % 7 for i in range(40)], None))
-
-
 def test_length_may_change_between_evaluations():
     # The running sum is not rebuilt: it adds the new input and drops what lies n back now.
     ind = SMA(ctx_of(1))

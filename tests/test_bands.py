@@ -125,35 +125,6 @@ def test_choppiness_of_flat_bars_is_nan():
     assert_values(collect_rows(CHOP, flat_rows(5), _6772_length=3), [NAN] * 5)
 
 
-# ---- defaults ----
-
-CLEAN = random_walk(seed=11, count=40, gap_rate=0.0, flat_rate=0.0)
-CLEAN_CLOSE = columns(CLEAN)[3]
-
-# class, the src keyword or None, the options with their defaults, first valid evaluation
-DEFAULTS = [
-    pytest.param(BANDS, "_6748_src", dict(_6749_length=20, _6750_mult=2.0), 20, id="bands"),
-    pytest.param(WIDTH, "_6739_src", dict(_6740_length=20, _6741_mult=2.0), 20, id="width"),
-    pytest.param(PCT_B, "_6730_src", dict(_6731_length=20, _6732_mult=2.0), 20, id="pct_b"),
-    pytest.param(DONCHIAN, "_6793_src", dict(_6794_length=20), 20, id="donchian"),
-    pytest.param(CHANDE, None, dict(_6761_atr_length=10, _6762_atr_coeff=1.0, _6763_stop_length=9), 10,
-                 id="chande"),
-    pytest.param(CHOP, None, dict(_6772_length=14), 14, id="choppiness"),
-    # 2n − 1 − min(r, f) with r = 5 rising evaluations among the 2nd to the
-    # 13th (see test_rvi_first_value)
-    pytest.param(RVI, "_6813_src", dict(_6814_length=14), 22, id="rvi"),
-]
-
-
-@pytest.mark.parametrize("cls, src_key, defaults, first", DEFAULTS)
-def test_omitted_and_none_options_take_the_defaults(cls, src_key, defaults, first):
-    src = {} if src_key is None else {src_key: CLEAN_CLOSE}
-    omitted = collect_rows(cls, CLEAN, **src)
-    assert first_valid(omitted) == first
-    assert_values(collect_rows(cls, CLEAN, **src, **{k: None for k in defaults}), omitted)
-    assert_values(collect_rows(cls, CLEAN, **src, **defaults), omitted)
-
-
 def test_rvi_puts_an_unchanged_src_on_the_downward_side():
     # n = 3 on 1, 2, 4, 4, 3: the upward part is NaN, s3, 0, 0 from the
     # second evaluation and the downward part 0, 0, s4, s5; the downward
@@ -181,7 +152,7 @@ def test_rvi_first_value(seed, n):
 
 
 def test_rvi_without_src_is_nan():
-    assert all(isnan(v) for v in collect_rows(RVI, CLEAN))
+    assert all(isnan(v) for v in collect_rows(RVI, random_walk(seed=11, count=40, gap_rate=0.0, flat_rate=0.0)))
 
 
 # ---- a src list shorter than the bars ----

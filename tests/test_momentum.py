@@ -60,20 +60,6 @@ def test_worked_cases(cls, rows, kwargs, expected):
     assert_values(collect_rows(cls, rows, **kwargs), expected)
 
 
-WARM_UP = [
-    pytest.param(TRIX, {}, 53, id="trix"),
-    pytest.param(TSI, dict(_6911_src=[100.0 + (i % 3) for i in range(80)]), 38, id="tsi"),
-    pytest.param(COPPOCK, dict(_6788_src=RISING), 24, id="coppock"),
-    pytest.param(KST, dict(_6888_src=RISING), 45, id="kst-line"),
-]
-
-
-@pytest.mark.parametrize("cls, kwargs, first", WARM_UP)
-def test_warm_up_with_the_defaults(cls, kwargs, first):
-    values = collect_rows(cls, close_rows(RISING), **kwargs)
-    assert first_valid(values) == first
-
-
 def test_trix_reads_only_the_closes():
     a = collect_rows(TRIX, WALK, _6908_src=[1.0] * 300, _6909_length=3)
     b = collect_rows(TRIX, WALK, _6908_src=[NAN, -5.0], _6909_length=3)

@@ -80,24 +80,12 @@ def test_bull_bear_power_is_bull_plus_bear():
     assert not any(isnan(v) for v in values[12:])
 
 
-# First result on a fresh object fed 1, 2, 3, ... with the defaults.
-WARM_UP = [
-    pytest.param(MACD, dict(_6799_src=RISING), 26, id="macd"),
-    pytest.param(PPO, dict(_6804_src=RISING), 26, id="ppo"),
-    pytest.param(APO, dict(_6882_src=RISING), 26, id="apo"),
-    pytest.param(AO, dict(_6723_src=RISING), 35, id="awesome"),
-    pytest.param(DPO, {}, 32, id="dpo"),
-    pytest.param(DPO, dict(_6871_centered=True), 21, id="dpo-centered"),
-    pytest.param(BBP, {}, 13, id="bull-bear-power"),
-    pytest.param(MOM, dict(_6905_src=RISING), 11, id="momentum"),
-]
-
-
-@pytest.mark.parametrize("cls, kwargs, first", WARM_UP)
-def test_warm_up_with_the_defaults(cls, kwargs, first):
-    values = collect_rows(cls, close_rows(RISING), **kwargs)
-    assert first_valid(values) == first
-    assert not any(isnan(v) for v in values[first - 1:])
+def test_centered_dpo_warms_up_with_the_average():
+    # Centered, the average is not displaced: the first value is the default
+    # length's, the 21st, not the 32nd of the displaced form.
+    values = collect_rows(DPO, close_rows(RISING), _6871_centered=True)
+    assert first_valid(values) == 21
+    assert not any(isnan(v) for v in values[20:])
 
 
 def test_macd_on_a_rising_input_is_positive():

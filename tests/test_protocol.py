@@ -12,96 +12,24 @@ import pytest
 
 import _lib
 import vuzad_core as vc
-from conftest import catch_unraisable, collect_rows, internal_fault, length_keywords, params_of, run_in_thread, same
+from conftest import (ROOT, catch_unraisable, collect_rows, internal_fault, length_keywords, params_of, run_in_thread,
+                      same)
 from references import WALK
 
-# The registration table of `_lib`: after get_core_version every class in its
-# order, with the text signature of `next` and `collect`. They show the
-# keywords with their numbers, a series input as "=..." and an option as
-# "=None"; where the two methods differ, the row holds both.
-LIB_TABLE = [
-    ("Incr_fn_accdist_00d72e", "($self)"),
-    ("Incr_fn_cum_2800fd", "($self, _6647_src=...)"),
-    ("Incr_fn_change_8829cf", "($self, _6649_src=...)"),
-    # The condition is one optional bool in `next` and a list in `collect`.
-    ("Incr_fn_barssince_738b6b", ("($self, _6651_condition=None)", "($self, _6651_condition=...)")),
-    ("Incr_fn_roc_35ada7", "($self, _6653_src=..., _6654_length=None)"),
-    ("Incr_fn_crossover_82ca90", "($self, _6656_source1=..., _6657_source2=...)"),
-    ("Incr_fn_crossunder_5c6bf2", "($self, _6659_source1=..., _6660_source2=...)"),
-    ("Incr_fn_cross_2e18b2", "($self, _6662_source1=..., _6663_source2=...)"),
-    ("Incr_fn_highestbars_054f68", "($self, _6665_src=..., _6666_length=None)"),
-    ("Incr_fn_lowestbars_52a2e9", "($self, _6668_src=..., _6669_length=None)"),
-    ("Incr_fn_highest_7a8c77", "($self, _6671_src=..., _6672_length=None)"),
-    ("Incr_fn_lowest_fb69c1", "($self, _6674_src=..., _6675_length=None)"),
-    ("Incr_fn_swma_21760e", "($self, _6677_src=...)"),
-    ("Incr_fn_sma_37499f", "($self, _6679_src=..., _6680_length=None)"),
-    ("Incr_fn_ema_c28ced", "($self, _6682_src=..., _6683_length=None)"),
-    ("Incr_fn_rma_453938", "($self, _6685_src=..., _6686_length=None)"),
-    ("Incr_fn_wma_49031a", "($self, _6688_src=..., _6689_length=None)"),
-    ("Incr_fn_lwma_84b5a6", "($self, _6691_src=..., _6692_length=None)"),
-    ("Incr_fn_hma_1e7088", "($self, _6694_src=..., _6695_length=None)"),
-    ("Incr_fn_vwma_5a1292", "($self, _6697_src=..., _6698_length=None)"),
-    ("Incr_fn_dev_ab5111", "($self, _6700_src=..., _6701_length=None)"),
-    ("Incr_fn_tr_658b6c", "($self, _6703_handle_na=None)"),
-    ("Incr_fn_atr_ffd7a8", "($self, _6705_length=None)"),
-    ("Incr_fn_rsi_d030be", "($self, _6707_src=..., _6708_length=None)"),
-    ("Incr_fn_cci_9e5fac", "($self, _6710_src=..., _6711_length=None)"),
-    ("Incr_fn_stdev_f596bf", "($self, _6713_src=..., _6714_length=None, _6715_biased=None)"),
-    ("Incr_fn_aroon_7db472", "($self, _6717_length=None)"),
-    # The factor is one float for every bar, shown as a series input; the
-    # period has no default.
-    ("Incr_fn_supertrend_d581dc", "($self, _6719_src=..., _6720_factor=..., _6721_atr_period=None)"),
-    ("Incr_fn_awesome_oscillator_d8677b", "($self, _6723_src=..., _6724_slow_length=None, _6725_fast_length=None)"),
-    ("Incr_fn_balance_of_power_937a36", "($self)"),
-    ("Incr_fn_bollinger_bands_pct_b_6fc98c", "($self, _6730_src=..., _6731_length=None, _6732_mult=None)"),
-    ("Incr_fn_bollinger_bands_width_8baf21", "($self, _6739_src=..., _6740_length=None, _6741_mult=None)"),
-    ("Incr_fn_bollinger_bands_32acba", "($self, _6748_src=..., _6749_length=None, _6750_mult=None)"),
-    ("Incr_fn_chaikin_money_flow_a14709", "($self, _6756_length=None)"),
-    ("Incr_fn_chande_kroll_stop_5bcc8e",
-     "($self, _6761_atr_length=None, _6762_atr_coeff=None, _6763_stop_length=None)"),
-    ("Incr_fn_choppiness_index_d4614b", "($self, _6772_length=None)"),
-    ("Incr_fn_connors_rsi_91e451",
-     "($self, _6779_src=..., _6780_rsi_length=None, _6781_up_down_length=None, _6782_roc_length=None)"),
-    ("Incr_fn_coppock_curve_b994ba",
-     "($self, _6788_src=..., _6789_wma_length=None, _6790_long_roc_length=None, _6791_short_roc_length=None)"),
-    ("Incr_fn_donchian_channel_9d2e10", "($self, _6793_src=..., _6794_length=None)"),
-    ("Incr_fn_macd_4ec95a", "($self, _6799_src=..., _6800_short_length=None, _6801_long_length=None)"),
-    ("Incr_fn_price_oscillator_ee457b", "($self, _6804_src=..., _6805_short_length=None, _6806_long_length=None)"),
-    ("Incr_fn_relative_vigor_index_6c9f08", "($self, _6811_length=None)"),
-    ("Incr_fn_relative_volatility_index_b22a18", "($self, _6813_src=..., _6814_length=None)"),
-    ("Incr_fn_stochastic_rsi_1581f9",
-     "($self, _6820_src=..., _6821_stoch_length=None, _6822_rsi_length=None, _6823_k=None, _6824_d=None)"),
-    ("Incr_fn_ultimate_oscillator_78eef6",
-     "($self, _6833_fast_length=None, _6834_medium_length=None, _6835_slow_length=None)"),
-    ("Incr_fn_volume_oscillator_3a615c", "($self, _6845_short_length=None, _6846_long_length=None)"),
-    ("Incr_fn_vortex_indicator_570eaa", "($self, _6851_length=None)"),
-    ("Incr_fn_williams_pct_r_73e9b8", "($self, _6858_src=..., _6859_length=None)"),
-    ("Incr_fn_advance_decline_ratio_cf64fb", "($self, _6864_length=None)"),
-    ("Incr_fn_detrended_price_oscillator_9df5db", "($self, _6870_length=None, _6871_centered=None)"),
-    ("Incr_fn_bull_bear_power_fff87b", "($self, _6876_length=None)"),
-    ("Incr_fn_absolute_price_oscillator_63159c",
-     "($self, _6882_src=..., _6883_fast_length=None, _6884_slow_length=None)"),
-    ("Incr_fn_know_sure_thing_a5585c",
-     "($self, _6888_src=..., _6889_roc_length1=None, _6890_roc_length2=None, _6891_roc_length3=None, "
-     "_6892_roc_length4=None, _6893_sma_length1=None, _6894_sma_length2=None, _6895_sma_length3=None, "
-     "_6896_sma_length4=None, _6897_sig_length=None)"),
-    ("Incr_fn_momentum_4672da", "($self, _6905_src=..., _6906_length=None)"),
-    ("Incr_fn_trix_afe93d", "($self, _6908_src=..., _6909_length=None)"),
-    ("Incr_fn_true_strength_index_ea81e3", "($self, _6911_src=..., _6912_long_length=None, _6913_short_length=None)"),
-    ("Incr_fn_dema_14e0a8", "($self, _6919_src=..., _6920_length=None)"),
-    ("Incr_fn_fwma_4b0527", "($self, _6929_src=..., _6930_length=None)"),
-    ("Incr_fn_money_flow_index_b3d0e8", "($self, _6936_src=..., _6937_length=None)"),
-    ("Incr_fn_ease_of_movement_edefae", "($self, _6939_length=None, _6940_divisor=None)"),
-    ("Incr_fn_elder_force_index_119abf", "($self, _6942_length=None)"),
-    ("Incr_fn_tema_ffd21b", "($self, _6944_src=..., _6945_length=None)"),
-    ("Incr_fn_main_975405", "($self)"),
-]
-CLASSES = [name for name, _ in LIB_TABLE]
+sys.path.insert(0, str(ROOT / "tools"))
+
+import make_reference  # noqa: E402
+from indicator_catalog import INDICATORS  # noqa: E402
+
+# The registration order of `_lib` after get_core_version, as the catalog
+# keeps it, and what the built module says of each class (tools/make_reference.py).
+CLASSES = [row.cls for row in INDICATORS]
+ENTRIES = make_reference.classes()
 MAIN = "Incr_fn_main_975405"
 
 # Parameters whose kind the signatures do not tell apart from a series input:
 # a float given once for all bars.
-ONCE_FLOATS = {"_6720_factor": 1.5}
+ONCE_FLOATS = {param.keyword: 1.5 for entry in ENTRIES for param in entry.params if param.kind == "value"}
 
 Sma = _lib.Incr_fn_sma_37499f
 
@@ -151,12 +79,28 @@ def test_lib_all_is_exactly_the_registration_table():
     assert _lib.get_core_version.__text_signature__ == "()"
 
 
-@pytest.mark.parametrize("name, signatures", LIB_TABLE)
-def test_text_signatures(name, signatures):
-    next_signature, collect_signature = signatures if isinstance(signatures, tuple) else (signatures,) * 2
-    cls = getattr(_lib, name)
-    assert cls.next.__text_signature__ == next_signature
-    assert cls.collect.__text_signature__ == collect_signature
+# How each parameter kind shows in the text signatures of next and collect:
+# a series input and a value given once as "=...", an option as "=None", and
+# the condition, one optional bool in `next`, as "=None" there and "=..." in
+# `collect`.
+SHOWN = {"series": ("...", "..."), "value": ("...", "..."), "condition": ("None", "..."),
+         "int": ("None", "None"), "float": ("None", "None"), "bool": ("None", "None")}
+
+
+@pytest.mark.parametrize("entry", ENTRIES, ids=lambda e: e.row.cls)
+def test_text_signatures(entry):
+    cls = getattr(_lib, entry.row.cls)
+    for method, which in ((cls.next, 0), (cls.collect, 1)):
+        shown = "".join(f", {p.keyword}={SHOWN[p.kind][which]}" for p in entry.params)
+        assert method.__text_signature__ == f"($self{shown})"
+
+
+def test_keywords_are_numbered_uniquely_and_consecutively_within_a_class():
+    numbers = [[int(p.keyword.split("_")[1]) for p in entry.params] for entry in ENTRIES if entry.params]
+    for within in numbers:
+        assert within == list(range(within[0], within[0] + len(within)))
+    every = [n for within in numbers for n in within]
+    assert len(set(every)) == len(every)
 
 
 @pytest.mark.parametrize("name", CLASSES)

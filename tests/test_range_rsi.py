@@ -7,7 +7,7 @@ import pytest
 import _lib
 from conftest import assert_matches_reference, assert_values, collect_rows, columns, flat_rows, hl_rows, make_ctx
 from references import (
-    NAN, WALK, back, div, first_valid, gappy_source, highest, isnan, lowest, nmax, rsi, sma, window_sum)
+    NAN, WALK, back, div, gappy_source, highest, isnan, lowest, nmax, rsi, sma, window_sum)
 
 WILLIAMS = _lib.Incr_fn_williams_pct_r_73e9b8
 STOCH_RSI = _lib.Incr_fn_stochastic_rsi_1581f9
@@ -62,21 +62,6 @@ def test_worked_cases(cls, rows, kwargs, expected):
 
 
 RISING = [100.0 + i for i in range(60)]
-
-WARM_UP = [
-    pytest.param(WILLIAMS, dict(_6858_src=RISING), 14, id="williams"),
-    pytest.param(ULTIMATE, {}, 29, id="ultimate"),
-    pytest.param(VIGOR, {}, 17, id="vigor"),
-    pytest.param(AROON, {}, 15, id="aroon"),
-    pytest.param(BOP, {}, 1, id="balance-of-power"),
-]
-
-
-@pytest.mark.parametrize("cls, kwargs, first", WARM_UP)
-def test_warm_up_with_the_defaults(cls, kwargs, first):
-    rows = [(c - 0.5, c + 1.0, c - 1.0, c, 1.0) for c in RISING]
-    assert first_valid(collect_rows(cls, rows, **kwargs)) == first
-
 
 def test_stochastic_rsi_of_a_steady_rise_is_undefined():
     # The RSI stays at 100, so every window of it is flat.

@@ -58,19 +58,6 @@ def test_worked_cases(cls, src, options, expected):
     assert_values(collect(cls, src, *options), expected)
 
 
-@pytest.mark.parametrize("cls", [DEV, STDEV, RSI, CCI])
-def test_default_length_is_14(cls):
-    src = [float(i % 5) for i in range(40)]
-    given = collect(cls, src, 14)
-    assert_values(collect(cls, src), given)
-    assert_values(collect(cls, src, None), given)
-
-
-def test_stdev_biased_none_is_true():
-    src = [1.0, 4.0, 2.0, 8.0]
-    assert_values(collect(STDEV, src, 3, None), collect(STDEV, src, 3, True))
-
-
 def test_stdev_of_tiny_moves_is_a_two_pass_standard_deviation():
     # a low-priced series moving by 1e-5 with flat stretches, against each
     # window's deviation from its mean computed exactly (statistics.pstdev)

@@ -85,32 +85,6 @@ def test_advance_decline_counts_a_nan_bar_as_neither_but_valid():
     assert_values(collect_rows(ADR, rows, _6864_length=3), [NAN, NAN, 2.0, 3.0, 3.0, 2.0])
 
 
-# ---- defaults ----
-
-CLEAN = random_walk(seed=11, count=40, gap_rate=0.0, flat_rate=0.0)
-CLEAN_CLOSE = columns(CLEAN)[3]
-
-# class, the src keyword or None, the options with their defaults, first valid evaluation
-DEFAULTS = [
-    pytest.param(FORCE, None, dict(_6942_length=13), 14, id="force"),
-    pytest.param(EASE, None, dict(_6939_length=14, _6940_divisor=10000), 15, id="ease"),
-    pytest.param(MFI, "_6936_src", dict(_6937_length=14), 14, id="mfi"),
-    pytest.param(CMF, None, dict(_6756_length=20), 20, id="cmf"),
-    pytest.param(VOLOSC, None, dict(_6845_short_length=5, _6846_long_length=10), 10, id="volume-oscillator"),
-    pytest.param(ADR, None, dict(_6864_length=9), 9, id="advance-decline"),
-    pytest.param(VORTEX, None, dict(_6851_length=14), 15, id="vortex"),
-]
-
-
-@pytest.mark.parametrize("cls, src_key, defaults, first", DEFAULTS)
-def test_omitted_and_none_options_take_the_defaults(cls, src_key, defaults, first):
-    src = {} if src_key is None else {src_key: CLEAN_CLOSE}
-    omitted = collect_rows(cls, CLEAN, **src)
-    assert first_valid(omitted) == first
-    assert_values(collect_rows(cls, CLEAN, **src, **{k: None for k in defaults}), omitted)
-    assert_values(collect_rows(cls, CLEAN, **src, **defaults), omitted)
-
-
 def test_money_flow_past_the_end_of_src_sees_nan():
     # Both flows are volume × NaN there: counted as 0 and not as valid.
     rows = random_walk(seed=5, count=30, gap_rate=0.0)

@@ -80,14 +80,6 @@ def test_vwma(src, volumes, length, expected):
     assert_values(collect(VWMA, src, length, volumes=volumes), expected, rel=1e-15, abs_=1e-15)
 
 
-@pytest.mark.parametrize("cls", [WMA, LWMA, HMA, VWMA, FWMA])
-def test_default_length_is_14(cls):
-    src = [float(i % 7) for i in range(40)]
-    given = collect(cls, src, 14)
-    assert_values(collect(cls, src), given)
-    assert_values(collect(cls, src, None), given)
-
-
 # ---- against whole-window references ----
 
 def ref_hma(xs, n):

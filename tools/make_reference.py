@@ -2,17 +2,22 @@
 
 Usage: make_reference.py [--check]
 
-Both are made from the classes of the built `_lib` module (their order and the
-text signatures of `next` and `collect`) and the descriptions in
-tools/indicator_catalog.py, so run it with the built library importable, for
-example `PYTHONPATH=build/dev:python python tools/make_reference.py`. With
---check nothing is written, and the exit status tells whether the committed
-files are current.
+Both are made from what the built `_lib` module says of its classes (see
+`describe`) and the prose of tools/indicator_catalog.py, so run it with the
+built library importable, for example
+`PYTHONPATH=build/dev:python python tools/make_reference.py`. With --check
+nothing is written, and the exit status tells whether the committed files are
+current.
 """
+import datetime as dt
+import functools
+import math
 import pathlib
+import random
 import re
 import sys
 import textwrap
+from typing import NamedTuple
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tools"))
@@ -36,8 +41,8 @@ KINDS = {
     "float": (("None", "float | None"), ("None", "float | None")),
     "bool": (("None", "bool | None"), ("None", "bool | None")),
 }
-RESULT_TYPES = {"float": "float", "int": "int", "int?": "int | None", "bool?": "bool | None"}
-RESULT_WORDS = {"float": "float", "int": "int", "int?": "int or None", "bool?": "bool or None"}
+RESULT_TYPES = {"float": "float", "int": "int", "int?": "int | None", "bool": "bool", "bool?": "bool | None"}
+RESULT_WORDS = {"float": "float", "int": "int", "int?": "int or None", "bool": "bool", "bool?": "bool or None"}
 
 
 def parse_signature(text):
@@ -53,10 +58,196 @@ def parse_signature(text):
     return out
 
 
+# ---- what the built module says of a class ----
+#
+# The C++ section of a class and its registration row are the one statement
+# of its keywords, parameter kinds, defaults and result kinds. The text
+# signatures show the keywords and part of the kinds; the rest is read from
+# behaviour, by calls on a fixed random walk: a series input takes a list where
+# a value given once for all bars refuses one, an int option refuses 2.5 where
+# a float option takes it, a bool option refuses 3; an option's default is the
+# one value that gives what omitting it gives; a result element's kind is the
+# Python types it takes, on complete bars and on bars and inputs with NaN.
+
+# Bars of the probe walk: longer than every default length, so that an option
+# whose omission acts as a window longer than the data has no default.
+PROBE_BARS = 200
+# A value given once for all bars, in the probes.
+PROBE_VALUE = 1.5
+# The values tried for an option's default, the plain ones first.
+DEFAULT_CANDIDATES = {
+    "bool": ([False, True],),
+    "int": (range(-2, PROBE_BARS + 100), [m * 10**e for e in range(3, 10) for m in (1, 2, 5)]),
+    "float": ([i / 4 for i in range(0, 41)], [i / 100 for i in range(0, 1001)]),
+}
+
+
+class Param(NamedTuple):
+    """A parameter as the generator uses it: its keyword, what the module
+    says of it and what the catalog says."""
+    keyword: str
+    name: str
+    kind: str
+    default: object  # an option's default; None for an option without one and for inputs
+    meaning: str
+
+
+class Entry(NamedTuple):
+    """One class: its catalog row, its parameters, and its result as (name,
+    kind) pairs, empty for the main-script class."""
+    row: object
+    params: list
+    result: tuple
+
+
+def probe_walk(n=PROBE_BARS, seed=5):
+    """A seeded random walk of daily bars with consistent prices."""
+    import vuzad_core as vz
+
+    rng = random.Random(seed)
+    t0 = dt.datetime(2024, 1, 1, tzinfo=dt.timezone.utc)
+    price, bars = 100.0, []
+    for i in range(n):
+        open_ = price
+        price *= math.exp(rng.gauss(0.0, 0.02))
+        bars.append(vz.OhlcvBar(t0 + dt.timedelta(days=i), t0 + dt.timedelta(days=i + 1), open_,
+                                max(open_, price) * 1.01, min(open_, price) * 0.99, price, rng.uniform(1e3, 2e3)))
+    return vz.Ohlcv.from_bars(bars)
+
+
+def series_inputs(cls, ohlcv):
+    """The list inputs of `collect` that the catalog's `first` is defined
+    with: src the close, source2 its five-bar mean, condition the close above
+    that mean."""
+    close = ohlcv.close
+    mean5 = [sum(close[max(0, i - 4):i + 1]) / len(close[max(0, i - 4):i + 1]) for i in range(len(close))]
+    out = {}
+    for keyword, _ in parse_signature(cls.collect.__text_signature__):
+        if keyword.endswith("_condition"):
+            out[keyword] = [c > m for c, m in zip(close, mean5)]
+        elif keyword.endswith("_source2"):
+            out[keyword] = mean5
+        elif keyword.endswith(("_src", "_source1")):
+            out[keyword] = close
+    return out
+
+
+def refuses(cls, ohlcv, **kwargs):
+    import vuzad_core as vz
+
+    try:
+        cls(vz.Ctx(ohlcv)).collect(**kwargs)
+    except TypeError:
+        return True
+    return False
+
+
+def parameter_kind(cls, ohlcv, keyword, shown_next, shown_collect):
+    if (shown_next, shown_collect) == ("...", "..."):
+        return "value" if refuses(cls, ohlcv, **{keyword: [1.0, 2.0]}) else "series"
+    if (shown_next, shown_collect) == ("None", "..."):
+        return "condition"
+    if (shown_next, shown_collect) == ("None", "None"):
+        for kind, probe in (("float", 2.5), ("int", 3), ("bool", True)):
+            if not refuses(cls, ohlcv, **{keyword: probe}):
+                return kind
+    raise SystemExit(f"{cls.__name__}: {keyword} is of no known kind")
+
+
+def probe_arguments(cls, ohlcv, kinds):
+    """The inputs of a probe call: the series inputs, and every value given
+    once at PROBE_VALUE."""
+    return {**series_inputs(cls, ohlcv), **{k: PROBE_VALUE for k, kind in kinds.items() if kind == "value"}}
+
+
+def option_default(cls, ohlcv, keyword, kind, base):
+    """The value the option takes when omitted, None when it has none: the
+    omitted option then acts as a window longer than the data."""
+    import vuzad_core as vz
+
+    # Two results no caller can tell apart have the same repr: floats are
+    # written exactly, with the sign of a zero, and every NaN alike.
+    omitted = repr(cls(vz.Ctx(ohlcv)).collect(**base))
+    for candidates in DEFAULT_CANDIDATES[kind]:
+        found = [c for c in candidates if repr(cls(vz.Ctx(ohlcv)).collect(**base, **{keyword: c})) == omitted]
+        if len(found) == 1:
+            return found[0]
+        if kind == "int" and PROBE_BARS + 1 in found:
+            return None
+        if found:
+            raise SystemExit(f"{cls.__name__}: {keyword} acts as its default for each of {found}")
+    raise SystemExit(f"{cls.__name__}: no value of {keyword} acts as its default")
+
+
+def nan_walk(ohlcv):
+    """The walk with a NaN price on every seventh bar and a NaN volume on
+    every eleventh."""
+    import vuzad_core as vz
+
+    bars = ohlcv.bars
+    for i, bar in enumerate(bars):
+        if i % 7 == 3:
+            bar.close = math.nan
+        if i % 11 == 5:
+            bar.volume = math.nan
+    return vz.Ohlcv.from_bars(bars)
+
+
+def with_gaps(arguments):
+    """The probe arguments with NaN or None in every fifth element of a list."""
+    out = {}
+    for k, v in arguments.items():
+        if isinstance(v, list):
+            v = [(None if isinstance(x, bool) else math.nan) if i % 5 == 2 else x for i, x in enumerate(v)]
+        out[k] = v
+    return out
+
+
+def result_kinds(cls, ohlcv, base):
+    """The kind of each element of the result: float, int or bool, with ?
+    where it is also None; () for a class whose collect gives a dict."""
+    import vuzad_core as vz
+
+    runs = [cls(vz.Ctx(ohlcv)).collect(**base),
+            cls(vz.Ctx(nan_walk(ohlcv))).collect(**with_gaps(base)),
+            cls(vz.Ctx(ohlcv)).collect(**{k: v for k, v in base.items() if not isinstance(v, list)})]
+    if isinstance(runs[0], dict):
+        return ()
+    rows = [r if isinstance(r, tuple) else (r,) for run in runs for r in run]
+    kinds = []
+    for element in zip(*rows):
+        types = {type(v) for v in element}
+        for base_type, name in ((float, "float"), (bool, "bool"), (int, "int")):
+            if types - {type(None)} == {base_type}:
+                kinds.append(name + ("?" if type(None) in types else ""))
+                break
+        else:
+            raise SystemExit(f"{cls.__name__}: a result element of the types {types}")
+    return tuple(kinds)
+
+
+@functools.cache
+def describe(name):
+    """What the built module says of class `name`: [(keyword, kind,
+    default)] for its parameters and the kinds of its result."""
+    import _lib
+
+    cls = getattr(_lib, name)
+    ohlcv = probe_walk()
+    nexts = parse_signature(cls.next.__text_signature__)
+    collects = dict(parse_signature(cls.collect.__text_signature__))
+    if [k for k, _ in nexts] != list(collects):
+        raise SystemExit(f"{name}: next and collect differ in their keywords")
+    kinds = {k: parameter_kind(cls, ohlcv, k, shown, collects[k]) for k, shown in nexts}
+    base = probe_arguments(cls, ohlcv, kinds)
+    params = [(k, kind, option_default(cls, ohlcv, k, kind, base) if kind in DEFAULT_CANDIDATES else None)
+              for k, kind in kinds.items()]
+    return params, result_kinds(cls, ohlcv, base)
+
+
 def classes():
-    """Each class of `_lib` in registration order with its catalog row and its
-    parameters as (keyword, catalog parameter) pairs; raises when the two
-    disagree."""
+    """Each class of `_lib` in registration order as an Entry; raises when
+    the module and the catalog disagree."""
     import _lib
 
     names = [n for n in _lib.__all__ if n != "get_core_version"]
@@ -66,19 +257,17 @@ def classes():
     out = []
     for name in names:
         row = rows[name]
-        cls = getattr(_lib, name)
-        nexts = parse_signature(cls.next.__text_signature__)
-        collects = parse_signature(cls.collect.__text_signature__)
-        if [k for k, _ in nexts] != [k for k, _ in collects] or len(nexts) != len(row.params):
+        described, kinds = describe(name)
+        if len(described) != len(row.params):
             raise SystemExit(f"{name}: the parameters differ from the catalog")
+        if len(kinds) != len(row.result):
+            raise SystemExit(f"{name}: the result has {len(kinds)} elements, the catalog names {len(row.result)}")
         params = []
-        for (keyword, shown_next), (_, shown_collect), param in zip(nexts, collects, row.params):
+        for (keyword, kind, default), param in zip(described, row.params):
             if re.fullmatch(r"_\d+_" + re.escape(param.name), keyword) is None:
                 raise SystemExit(f"{name}: {keyword} is not the catalog's {param.name}")
-            if (shown_next, shown_collect) != (KINDS[param.kind][0][0], KINDS[param.kind][1][0]):
-                raise SystemExit(f"{name}: {keyword} does not show as a {param.kind} parameter")
-            params.append((keyword, param))
-        out.append((row, params))
+            params.append(Param(keyword, param.name, kind, default, param.meaning))
+        out.append(Entry(row, params, tuple(zip(row.result, kinds))))
     return out
 
 
@@ -118,27 +307,27 @@ def describe_param(param, method):
     return f"{param.meaning}{',' if how.startswith('for ') else ';'} {how}."
 
 
-def result_words(row, many):
-    if not row.result:
+def result_words(result, many):
+    if not result:
         return "None" if not many else '{"alerts": [], "locals": {}}'
-    if len(row.result) == 1:
-        name, kind = row.result[0]
+    if len(result) == 1:
+        name, kind = result[0]
         return RESULT_WORDS[kind]
-    return "(" + ", ".join(name for name, _ in row.result) + ")"
+    return "(" + ", ".join(name for name, _ in result) + ")"
 
 
-def result_type(row):
-    if not row.result:
+def result_type(result):
+    if not result:
         return "None"
-    types = [RESULT_TYPES[kind] for _, kind in row.result]
+    types = [RESULT_TYPES[kind] for _, kind in result]
     return types[0] if len(types) == 1 else "tuple[" + ", ".join(types) + "]"
 
 
-def result_doc(row):
-    if len(row.result) == 1:
-        name, kind = row.result[0]
+def result_doc(result):
+    if len(result) == 1:
+        name, kind = result[0]
         return f"{name}: {RESULT_WORDS[kind]}" + (", NaN for na" if kind == "float" else "")
-    parts = ", ".join(f"{name} ({RESULT_WORDS[kind]})" for name, kind in row.result)
+    parts = ", ".join(f"{name} ({RESULT_WORDS[kind]})" for name, kind in result)
     return f"a tuple ({parts}) from one evaluation"
 
 
@@ -167,15 +356,15 @@ def docstring(paragraphs, by, width=88):
     return indent(lines, by)
 
 
-def method_stub(row, params, method):
+def method_stub(entry, method):
     args = ["self"]
-    for keyword, param in params:
+    for param in entry.params:
         shown, annotation = KINDS[param.kind][0 if method == "next" else 1]
         default = "None" if shown == "None" else "..."
-        args.append(f"{keyword}: {annotation} = {default}")
-    returns = result_type(row)
+        args.append(f"{param.keyword}: {annotation} = {default}")
+    returns = result_type(entry.result)
     if method == "collect":
-        returns = "dict[str, Any]" if not row.result else f"list[{returns}]"
+        returns = "dict[str, Any]" if not entry.result else f"list[{returns}]"
     lines = [f"def {method}({', '.join(args)}) -> {returns}:"]
     if len(lines[0]) > 84:
         lines = [f"def {method}("] + [f"    {arg}," for arg in args] + [f") -> {returns}:"]
@@ -187,42 +376,45 @@ def method_stub(row, params, method):
         doc = ["Steps the shared cursor to each remaining bar and evaluates it.", "",
                "Returns one result per bar stepped, or an empty result when the cursor already stands on the "
                "last bar; every object on the same cursor sees it move."]
-    if params:
+    if entry.params:
         doc += ["", "Args:"]
-        doc += [f"    {keyword}: {describe_param(param, method)}" for keyword, param in params]
+        doc += [f"    {param.keyword}: {describe_param(param, method)}" for param in entry.params]
     doc += ["", "Returns:"]
-    if not row.result:
+    if not entry.result:
         doc.append("    None." if method == "next" else
                    '    {"alerts": [], "locals": {}}: the script raises no alert and keeps no locals.')
     elif method == "next":
-        doc.append(f"    {result_doc(row)}.")
+        doc.append(f"    {result_doc(entry.result)}.")
     else:
         doc.append("    a list with one result per bar, each as `next` returns it.")
     return lines + docstring(doc, 4, width=84)
 
 
-def class_stub(row, params):
+def class_stub(entry):
+    row = entry.row
     doc = [f"{row.name}.", "", row.computes, "",
            f"Warm-up: {row.warmup}.", f"na: {row.na}."]
-    if row.result and len(row.result) > 1:
-        doc += ["", "Result: " + result_doc(row) + "."]
-    if params:
+    if len(entry.result) > 1:
+        doc += ["", "Result: " + result_doc(entry.result) + "."]
+    if entry.params:
         doc += ["", "Parameters, by position or keyword (defaults):"]
-        doc += [f"    {keyword}: {show_default(param)}" for keyword, param in params]
+        doc += [f"    {param.keyword}: {show_default(param)}" for param in entry.params]
     lines = ["@final", f"class {row.cls}:"]
     lines += docstring(doc, 4)
     lines += indent([f"def __new__(cls, ctx: Ctx) -> {row.cls}:"], 4)
     lines += docstring(["Builds the indicator on the cursor of `ctx` (shared, not copied)."], 8)
-    lines += indent(method_stub(row, params, "next"), 4)
-    lines += indent(method_stub(row, params, "collect"), 4)
+    lines += indent(method_stub(entry, "next"), 4)
+    lines += indent(method_stub(entry, "collect"), 4)
     return lines
 
 
 def render_stub():
+    entries = classes()
+    indicators = sum(1 for entry in entries if entry.result)
     lines = [
         "# Generated by tools/make_reference.py from the classes of _lib and",
         "# tools/indicator_catalog.py; edit those, then run the script.",
-        '"""The 62 indicators and the main-script class, on the cursor of a `vuzad_core.Ctx`.',
+        f'"""The {indicators} indicators and the main-script class, on the cursor of a `vuzad_core.Ctx`.',
         "",
         "Each class computes one indicator: `next(...)` evaluates the bar under the cursor",
         "without moving it, `collect(...)` steps the shared cursor through every remaining",
@@ -241,39 +433,55 @@ def render_stub():
         "def get_core_version() -> str:",
         '    """The library version, the same text as `vuzad_core._get_core_version()`."""',
     ]
-    for row, params in classes():
+    for entry in entries:
         lines.append("")
-        lines += class_stub(row, params)
+        lines += class_stub(entry)
     return "\n".join(lines) + "\n"
 
 
 def render_table():
     by_family = {}
-    for row, params in classes():
-        by_family.setdefault(row.family, []).append((row, params))
+    for entry in classes():
+        by_family.setdefault(entry.row.family, []).append(entry)
     lines = [BEGIN]
     for family in FAMILIES:
         lines += ["", f"#### {family}", "",
                   "| indicator | class | parameters (defaults) | result | warm-up |",
                   "|---|---|---|---|---|"]
-        for row, params in by_family[family]:
+        for entry in by_family[family]:
+            row = entry.row
             shown = []
-            for keyword, param in params:
+            for param in entry.params:
                 if param.kind in ("series", "condition"):
-                    shown.append(f"`{keyword}`")
+                    shown.append(f"`{param.keyword}`")
                 elif param.default is None:
-                    shown.append(f"`{keyword}` (no default)")
+                    shown.append(f"`{param.keyword}` (no default)")
                 else:
-                    shown.append(f"`{keyword}={param.default!r}`")
-            result = result_words(row, False) if row.result else "None; `collect`: a dict"
+                    shown.append(f"`{param.keyword}={param.default!r}`")
+            result = result_words(entry.result, False) if entry.result else "None; `collect`: a dict"
             lines.append(f"| {row.name} | `{row.cls}` | {', '.join(shown) or 'none'} | {result} | {row.warmup} |")
     lines += ["", END]
     return "\n".join(lines)
 
 
+# The counts the README states outside the table, each a pattern whose number
+# the generator writes.
+README_COUNTS = (
+    (r"(`_lib` has )\d+( indicator classes)", lambda entries: sum(1 for e in entries if e.result)),
+    (r"(registers the )\d+( classes)", len),
+)
+
+
 def readme_with_table(text):
     start, end = text.index(BEGIN), text.index(END) + len(END)
-    return text[:start] + render_table() + text[end:]
+    text = text[:start] + render_table() + text[end:]
+    entries = classes()
+    for pattern, count in README_COUNTS:
+        number = count(entries)
+        text, found = re.subn(pattern, lambda m, n=number: f"{m.group(1)}{n}{m.group(2)}", text)
+        if found != 1:
+            raise SystemExit(f"the README states {found} counts matching {pattern!r}")
+    return text
 
 
 def main(argv):
