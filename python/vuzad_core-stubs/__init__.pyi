@@ -68,10 +68,10 @@ class _SequenceOf(Protocol[_T_co]):
     iterates its elements, such as a list, a tuple, an `array('d')`, a numpy
     ndarray or a pandas Series (read in position order, whatever its index).
 
-    A one-dimensional float64 ndarray, an `array('d')` and a float64 Series are
-    copied in one pass, anything else element by element. A str is refused, and
-    so is an iterator or a generator, which has no item access: make a list of
-    it first. Nothing here is imported at run time.
+    A one-dimensional C-contiguous float64 ndarray and an `array('d')` are
+    copied in one pass, anything else (a Series too) element by element. A str
+    is refused, and so is an iterator or a generator, which has no item access:
+    make a list of it first. The protocol names neither numpy nor pandas.
     """
 
     def __getitem__(self, index: int, /) -> Any: ...
