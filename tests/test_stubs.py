@@ -254,28 +254,54 @@ def na_bars(results):
     return [i + 1 for i, r in enumerate(results) if not is_value(r)]
 
 
-def documented_na_bars(row):
+def documented_na_bars(row, options, first):
     """The NaN or None evaluations the catalog states: those it lists, else
     every one before the first value."""
-    if row.na_bars is not None:
-        return tuple(map(list, row.na_bars)) if isinstance(row.first, tuple) else list(row.na_bars)
-    if isinstance(row.first, tuple):
-        return tuple(list(range(1, f)) for f in row.first)
-    return list(range(1, row.first))
+    listed = row.na_bars(options) if callable(row.na_bars) else row.na_bars
+    if listed is not None:
+        return tuple(map(list, listed)) if isinstance(first, tuple) else list(listed)
+    if isinstance(first, tuple):
+        return tuple(list(range(1, f)) for f in first)
+    return list(range(1, first))
 
 
-@pytest.mark.parametrize("row", [row for row in INDICATORS if row.first is not None], ids=lambda r: r.cls)
-def test_warm_up_is_what_the_catalog_says_bar_by_bar(row, walk):
+def option_values(entry, moved):
+    """The options of a class by script name: the defaults, with the catalog's
+    probe in their place; `moved` moves every length off its default, each by
+    a different amount, and turns every flag."""
+    values = {p.name: p.default for p in entry.params if p.kind in ("int", "float", "bool")}
+    values.update(entry.row.probe or {})
+    if moved:
+        for i, p in enumerate(p for p in entry.params if p.kind == "int"):
+            values[p.name] += 2 + i
+        for p in entry.params:
+            if p.kind == "bool":
+                values[p.name] = not values[p.name]
+    return values
+
+
+WARM_UPS = [(entry, moved) for entry in ENTRIES.values() if entry.row.first is not None
+            for moved in (False, True)
+            if not moved or (callable(entry.row.first) and any(p.kind in ("int", "bool") for p in entry.params))]
+
+
+@pytest.mark.parametrize("entry, moved", WARM_UPS,
+                         ids=[f"{e.row.cls}-{'moved' if m else 'defaults'}" for e, m in WARM_UPS])
+def test_warm_up_is_what_the_catalog_says_bar_by_bar(entry, moved, walk):
     """On complete bars every NaN or None result is one the warm-up accounts
     for, and every other result is a value: checking only the bar of the first
-    value would miss an indicator that gives a value and then NaN again."""
+    value would miss an indicator that gives a value and then NaN again. The
+    rule holds with the defaults and with other lengths and flags."""
+    row = entry.row
     cls = getattr(_lib, row.cls)
-    keywords = {param.name: param.keyword for param in ENTRIES[row.cls].params}
-    options = {keywords[name]: value for name, value in (row.probe or {}).items()}
-    results = cls(vz.Ctx(walk)).collect(**series_inputs(cls, walk), **options)
+    values = option_values(entry, moved)
+    keywords = {param.name: param.keyword for param in entry.params}
+    given = values if moved else (row.probe or {})
+    results = cls(vz.Ctx(walk)).collect(**series_inputs(cls, walk), **{keywords[n]: v for n, v in given.items()})
+    first = row.first(values) if callable(row.first) else row.first
     assert len(results) == len(walk)
-    assert first_value(results) == row.first
-    assert na_bars(results) == documented_na_bars(row)
+    assert first_value(results) == first
+    assert na_bars(results) == documented_na_bars(row, values, first)
 
 
 OPTIONS = [(entry.row, param) for entry in ENTRIES.values() for param in entry.params

@@ -14,16 +14,20 @@ Parameters are keyed by their script name, the part of the keyword after
 `_<number>_`, in keyword order. `result` names the result, or each element of
 a tuple, in order (none for the main-script class).
 
-`first` is the evaluation (counted from 1) of the first result that is not
-NaN or None, on complete bars with every option at its default, `src` the
-close, `source2` a five-bar mean of the close and `condition` close above it;
-a tuple gives it per element, None leaves it unchecked. Every result before
-it is NaN or None and every result from it on is a value, unless `na_bars`
-lists the evaluations that are NaN or None (a range per element of a tuple).
-`probe` gives options by name that these checks use in place of the
-defaults, for a class whose defaults give no value at all.
+`first` is the warm-up rule: the evaluation (counted from 1) of the first
+result that is not NaN or None, on complete bars, `src` the close, `source2` a
+five-bar mean of the close and `condition` close above it; a tuple gives it
+per element, None leaves it unchecked. As a function it takes the options, a
+dict from script name to value, and the tests apply it with the defaults and
+with other lengths; a number holds with the defaults only (where the first
+value depends on the data). Every result before it is NaN or None and every
+result from it on is a value, unless `na_bars` lists the evaluations that are
+NaN or None (a range per element of a tuple, or a function of the options
+giving them). `probe` gives options by name that these checks use in place of
+the defaults, for a class whose defaults give no value at all.
 """
 
+import math
 from typing import NamedTuple
 
 
@@ -69,6 +73,18 @@ def length(what="window length in bars"):
     return Param("length", what)
 
 
+def at(name, plus=0):
+    """The warm-up rule "first value on bar `name` + plus"."""
+    return lambda o: o[name] + plus
+
+
+def know_sure_thing_first(o):
+    # Each smoothed rate of change first has a value on bar roc + sma length;
+    # the line needs all four, its signal sig_length of the line.
+    line = max(o[f"roc_length{i}"] + o[f"sma_length{i}"] for i in range(1, 5))
+    return line, line + o["sig_length"] - 1
+
+
 VALUE = ("value",)
 
 INDICATORS = (
@@ -108,7 +124,7 @@ INDICATORS = (
         (src(), length("bars back")), VALUE,
         "NaN for the first `length` bars",
         "NaN for a negative length; no zero test on `src[length]` (a zero gives an infinity, or NaN for 0 / 0)",
-        15),
+        at("length", 1)),
     Indicator(
         "Incr_fn_crossover_82ca90", "Crossover", "Series functions",
         "True on the bar where `source1` crosses above `source2`: `source1 > source2` now and "
@@ -148,7 +164,7 @@ INDICATORS = (
         "None for the first `length` - 1 bars",
         "NaN values in the window are skipped; a NaN current value gives 0; a length of 0 or below compares "
         "with the previous bar only",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_lowestbars_52a2e9", "Lowest-value offset", "Window extremes",
         "Minus the number of bars back to the lowest `src` of the last `length` bars (0 is the current bar); "
@@ -158,21 +174,21 @@ INDICATORS = (
         "None for the first `length` - 1 bars",
         "NaN values in the window are skipped; a NaN current value gives 0; a length of 0 or below compares "
         "with the previous bar only",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_highest_7a8c77", "Highest value", "Window extremes",
         "The highest `src` of the last `length` bars.",
         (src("the values searched"), length()), VALUE,
         "NaN for the first `length` - 1 bars",
         "NaN values in the window are skipped; NaN whenever the current value is NaN",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_lowest_fb69c1", "Lowest value", "Window extremes",
         "The lowest `src` of the last `length` bars.",
         (src("the values searched"), length()), VALUE,
         "NaN for the first `length` - 1 bars",
         "NaN values in the window are skipped; NaN whenever the current value is NaN",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_swma_21760e", "Symmetrically weighted moving average", "Weighted averages",
         "`(src[3] + 2 src[2] + 2 src[1] + src) / 6`, a fixed window of four bars.",
@@ -187,7 +203,7 @@ INDICATORS = (
         "first value on bar `length`",
         "NaN until `length` valid inputs have been seen; after that a NaN inside the window counts as 0 and the "
         "divisor stays `length`; length 0 gives NaN",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_ema_c28ced", "Exponential moving average (EMA)", "Averages",
         "The exponential average with alpha 2 / (length + 1), seeded with the simple average of the first "
@@ -195,7 +211,7 @@ INDICATORS = (
         (src(), length()), VALUE,
         "first value on bar `length`",
         "a NaN input gives NaN, and the average restarts from a new seed after it",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_rma_453938", "Running moving average (RMA, Wilder)", "Averages",
         "The exponential average with alpha 1 / length, seeded with the simple average of the first `length` "
@@ -203,42 +219,42 @@ INDICATORS = (
         (src(), length()), VALUE,
         "first value on bar `length`",
         "a NaN input gives NaN, and the average restarts from a new seed after it",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_wma_49031a", "Weighted moving average (WMA)", "Weighted averages",
         "The average of the last `length` values weighted `length`, `length` - 1, ..., 1 from the newest.",
         (src(), length()), VALUE,
         "first value on bar `length`",
         "NaN while a NaN is in the window, and for a length of 0 or below",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_lwma_84b5a6", "Linearly weighted moving average (LWMA)", "Weighted averages",
         "The same average as the WMA: weights `length`, ..., 1 from the newest value.",
         (src(), length()), VALUE,
         "first value on bar `length`",
         "NaN while a NaN is in the window, and for a length of 0 or below",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_hma_1e7088", "Hull moving average (HMA)", "Weighted averages",
         "`wma(2 wma(src, length / 2) - wma(src, length), floor(sqrt(length)))`.",
         (src(), length()), VALUE,
         "first value on bar `length` + floor(sqrt(`length`)) - 1 (16 with the default)",
         "NaN while a NaN is in a window, and for a length below 2",
-        16),
+        lambda o: o["length"] + math.isqrt(o["length"]) - 1),
     Indicator(
         "Incr_fn_vwma_5a1292", "Volume-weighted moving average (VWMA)", "Weighted averages",
         "`sma(src * volume, length) / sma(volume, length)`.",
         (src(), length()), VALUE,
         "first value on bar `length`",
         "the two averages warm up separately on their own valid inputs; volumes that sum to 0 give NaN",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_dev_ab5111", "Mean absolute deviation", "Statistics and ranges",
         "The mean of `abs(src[j] - sma(src, length))` over the last `length` values.",
         (src(), length()), VALUE,
         "first value on bar `length`",
         "NaN whenever one of the last `length` inputs is NaN, and for a length of 0 or below",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_tr_658b6c", "True range", "Statistics and ranges",
         "`max(high - low, abs(high - close[1]), abs(low - close[1]))`.",
@@ -255,21 +271,21 @@ INDICATORS = (
         "first value on bar `length`: the simple average of the first `length` true ranges",
         "a bar after one with a NaN price uses high - low as its true range; a NaN high or low gives NaN and "
         "restarts the average",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_rsi_d030be", "Relative strength index (RSI)", "Statistics and ranges",
         "`100 - 100 / (1 + rma(up moves) / rma(down moves))` over `length` bars.",
         (src(), length()), VALUE,
         "first value on bar `length` + 1",
         "no zero test: a window without down moves gives 100, a flat window NaN",
-        15),
+        at("length", 1)),
     Indicator(
         "Incr_fn_cci_9e5fac", "Commodity channel index (CCI)", "Statistics and ranges",
         "`(src - sma(src, length)) / (0.015 * dev(src, length))`.",
         (src("the source value, usually hlc3"), length()), VALUE,
         "first value on bar `length`",
         "no zero test: a flat window gives NaN",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_stdev_f596bf", "Standard deviation", "Statistics and ranges",
         "The standard deviation of the last `length` values of `src` about their mean, divided by `length` "
@@ -279,7 +295,7 @@ INDICATORS = (
         "first value on bar `length`",
         "NaN while any of the last `length` values is NaN; a deviation of at most 1e-10 counts as 0, so equal "
         "values give exactly 0.0",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_aroon_7db472", "Aroon", "Range and RSI oscillators",
         "`100 * (length - k) / length`, k the bars since the highest high (up) and since the lowest low (down) "
@@ -287,7 +303,7 @@ INDICATORS = (
         (length(),), ("up", "down"),
         "first values on bar `length` + 1",
         "length 0 gives NaN",
-        (15, 15)),
+        lambda o: (o["length"] + 1,) * 2),
     Indicator(
         "Incr_fn_supertrend_d581dc", "Supertrend", "Bands, channels and stops",
         "Bands `src -/+ factor * atr(atr_period)` that only ratchet toward the price; the value is the lower band "
@@ -299,7 +315,7 @@ INDICATORS = (
         "the first bar gives (0.0, 1); the value is then NaN up to bar `atr_period` - 1 and a band from bar "
         "`atr_period` on, while the direction stays 1 up to bar `atr_period` (the previous ATR is NaN)",
         "give both `factor` and `atr_period`: without them the bands are NaN or 0.0; the direction is never None",
-        (1, 1), (range(2, 10), range(0)), {"factor": 3.0, "atr_period": 10}),
+        (1, 1), lambda o: (range(2, o["atr_period"]), range(0)), {"factor": 3.0, "atr_period": 10}),
     Indicator(
         "Incr_fn_awesome_oscillator_d8677b", "Awesome oscillator", "Oscillators",
         "`d - d[1]` with `d = sma(src, fast_length) - sma(src, slow_length)` (the long mean minus the short one, "
@@ -310,7 +326,7 @@ INDICATORS = (
         VALUE,
         "first value on bar max(lengths) + 1 (35 with the defaults)",
         "NaN while either mean is NaN",
-        35),
+        lambda o: max(o["slow_length"], o["fast_length"]) + 1),
     Indicator(
         "Incr_fn_balance_of_power_937a36", "Balance of power", "Range and RSI oscillators",
         "`(close - open) / (high - low)` of the bar.",
@@ -325,7 +341,7 @@ INDICATORS = (
         VALUE,
         "first value on bar `length`",
         "coinciding bands give an infinity or NaN",
-        20),
+        at("length")),
     Indicator(
         "Incr_fn_bollinger_bands_width_8baf21", "Bollinger band width", "Bands, channels and stops",
         "`100 * (upper - lower) / basis`, in percent of the basis `sma(src, length)`.",
@@ -333,7 +349,7 @@ INDICATORS = (
         VALUE,
         "first value on bar `length`",
         "no zero test on the basis",
-        20),
+        at("length")),
     Indicator(
         "Incr_fn_bollinger_bands_32acba", "Bollinger bands", "Bands, channels and stops",
         "`sma(src, length) +/- mult * stdev(src, length)`; the basis itself is not returned "
@@ -342,14 +358,14 @@ INDICATORS = (
         ("upper", "lower"),
         "first values on bar `length`",
         "both NaN while the basis or the deviation is NaN",
-        (20, 20)),
+        lambda o: (o["length"],) * 2),
     Indicator(
         "Incr_fn_chaikin_money_flow_a14709", "Chaikin money flow", "Volume and breadth",
         "`sum(mfv, length) / sum(volume, length)`, mfv = ((close - low) - (high - close)) / (high - low) * volume.",
         (length(),), VALUE,
         "first value on bar `length`",
         "a bar with high = low adds 0 to the flow; NaN until `length` valid values are in each sum",
-        20),
+        at("length")),
     Indicator(
         "Incr_fn_chande_kroll_stop_5bcc8e", "Chande Kroll stop", "Bands, channels and stops",
         "First stops `highest(high, atr_length) - atr_coeff * atr` and `lowest(low, atr_length) + atr_coeff * atr`, "
@@ -360,14 +376,14 @@ INDICATORS = (
         ("high_stop", "low_stop"),
         "first values on bar max(`atr_length`, `stop_length`)",
         "NaN while the ATR or a window is not yet warm",
-        (10, 10)),
+        lambda o: (max(o["atr_length"], o["stop_length"]),) * 2),
     Indicator(
         "Incr_fn_choppiness_index_d4614b", "Choppiness index", "Bands, channels and stops",
         "`100 * log10(sum(true range, length) / (highest high - lowest low)) / log10(length)`.",
         (length(),), VALUE,
         "first value on bar `length`",
         "no test for a zero range or length 1 (an infinity or NaN)",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_connors_rsi_91e451", "Connors RSI", "Range and RSI oscillators",
         "`(rsi(src, rsi_length) + rsi(streak, up_down_length) + rank) / 3`: the streak counts consecutive rises "
@@ -379,7 +395,7 @@ INDICATORS = (
         VALUE,
         "first value on bar `roc_length` + 1 (101 with the defaults)",
         "NaN before bar index `roc_length`, for `roc_length` < 1 and when the current change is NaN",
-        101),
+        at("roc_length", 1)),
     Indicator(
         "Incr_fn_coppock_curve_b994ba", "Coppock curve", "Smoothed momentum",
         "`wma(roc(src, long_roc_length) + roc(src, short_roc_length), wma_length)`.",
@@ -389,7 +405,7 @@ INDICATORS = (
         VALUE,
         "first value on bar max(roc lengths) + `wma_length` (24 with the defaults)",
         "NaN while one of the last `wma_length` sums is NaN, and for `wma_length` <= 0",
-        24),
+        lambda o: max(o["long_roc_length"], o["short_roc_length"]) + o["wma_length"]),
     Indicator(
         "Incr_fn_donchian_channel_9d2e10", "Donchian channel", "Bands, channels and stops",
         "The highest high, the lowest low and their midpoint over the last `length` bars.",
@@ -397,7 +413,7 @@ INDICATORS = (
         ("upper", "lower", "middle"),
         "first values on bar `length`",
         "NaN when the current high (low) is NaN",
-        (20, 20, 20)),
+        lambda o: (o["length"],) * 3),
     Indicator(
         "Incr_fn_macd_4ec95a", "MACD line", "Oscillators",
         "`ema(src, short_length) - ema(src, long_length)`: the line only; for the signal line run an EMA class "
@@ -407,7 +423,7 @@ INDICATORS = (
         VALUE,
         "first value on bar `long_length`",
         "NaN while either average is NaN",
-        26),
+        at("long_length")),
     Indicator(
         "Incr_fn_price_oscillator_ee457b", "Percentage price oscillator", "Oscillators",
         "`100 * (ema(src, short_length) - ema(src, long_length)) / ema(src, long_length)`.",
@@ -416,14 +432,14 @@ INDICATORS = (
         VALUE,
         "first value on bar `long_length`",
         "NaN while either average is NaN; a long average of 0 gives an infinity",
-        26),
+        at("long_length")),
     Indicator(
         "Incr_fn_relative_vigor_index_6c9f08", "Relative vigor index", "Range and RSI oscillators",
         "`sum(swma(close - open), length) / sum(swma(high - low), length)` (no signal line).",
         (length(),), VALUE,
         "first value on bar `length` + 3",
         "no zero test on the denominator",
-        17),
+        at("length", 3)),
     Indicator(
         "Incr_fn_relative_volatility_index_b22a18", "Relative volatility index", "Bands, channels and stops",
         "`100 * up / (up + down)`, up and down the EMAs over `length` of `stdev(src, length)` on rising and on "
@@ -456,7 +472,7 @@ INDICATORS = (
         VALUE,
         "first value on bar max(lengths) + 1",
         "no zero test on a true-range sum",
-        29),
+        lambda o: max(o["fast_length"], o["medium_length"], o["slow_length"]) + 1),
     Indicator(
         "Incr_fn_volume_oscillator_3a615c", "Volume oscillator", "Volume and breadth",
         "`100 * (ema(volume, short_length) - ema(volume, long_length)) / ema(volume, long_length)`.",
@@ -465,14 +481,14 @@ INDICATORS = (
         VALUE,
         "first value on bar max(lengths)",
         "NaN until both averages are warm; the lengths are used in the order given",
-        10),
+        lambda o: max(o["short_length"], o["long_length"])),
     Indicator(
         "Incr_fn_vortex_indicator_570eaa", "Vortex indicator", "Volume and breadth",
         "`sum(abs(high - low[1]), length) / sum(tr, length)` and `sum(abs(low - high[1]), length) / sum(tr, length)`.",
         (length(),), ("plus", "minus"),
         "first values on bar `length` + 1",
         "NaN until `length` valid movements are in each sum",
-        (15, 15)),
+        lambda o: (o["length"] + 1,) * 2),
     Indicator(
         "Incr_fn_williams_pct_r_73e9b8", "Williams %R", "Range and RSI oscillators",
         "`100 * (src - hh) / (hh - ll)`, hh and ll the highest high and lowest low of the last `length` bars "
@@ -480,7 +496,7 @@ INDICATORS = (
         (src("the value placed in the range, usually the close"), length()), VALUE,
         "first value on bar `length`",
         "no zero test: hh = ll gives an infinity or NaN",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_advance_decline_ratio_cf64fb", "Advance/decline ratio", "Volume and breadth",
         "The count of bars closing at or above their open over the count closing below it, over the last "
@@ -488,7 +504,7 @@ INDICATORS = (
         (length(),), VALUE,
         "first value on bar `length`",
         "a bar with a NaN open or close counts as neither",
-        9),
+        at("length")),
     Indicator(
         "Incr_fn_detrended_price_oscillator_9df5db", "Detrended price oscillator", "Oscillators",
         "With m = sma(close, length) and b = length / 2 + 1 bars: `close - m[b]`, or `close[b] - m` when centered.",
@@ -496,14 +512,14 @@ INDICATORS = (
         VALUE,
         "first value on bar `length` + b (32 with the defaults; `length` when centered)",
         "NaN while the average is NaN",
-        32),
+        lambda o: o["length"] + (0 if o["centered"] else o["length"] // 2 + 1)),
     Indicator(
         "Incr_fn_bull_bear_power_fff87b", "Bull/bear power", "Oscillators",
         "`(high - e) + (low - e)` with `e = ema(close, length)`: the bull power plus the bear power.",
         (length(),), VALUE,
         "first value on bar `length`",
         "NaN while the EMA is NaN (its warm-up, or after a NaN close)",
-        13),
+        at("length")),
     Indicator(
         "Incr_fn_absolute_price_oscillator_63159c", "Absolute price oscillator", "Oscillators",
         "`ema(src, shorter) - ema(src, longer)` of the two lengths, whichever order they are given in.",
@@ -511,7 +527,7 @@ INDICATORS = (
         VALUE,
         "first value on bar max(lengths)",
         "NaN while either average is NaN",
-        26),
+        lambda o: max(o["fast_length"], o["slow_length"])),
     Indicator(
         "Incr_fn_know_sure_thing_a5585c", "Know sure thing (KST)", "Smoothed momentum",
         "`kst = A1 + 2 A2 + 3 A3 + 4 A4` with `Ai = sma(roc(src, roc_lengthi), sma_lengthi)`, and "
@@ -529,21 +545,21 @@ INDICATORS = (
         ("kst", "signal"),
         "kst first on bar 45 and the signal on bar 53 with the defaults",
         "each average warms up on the valid rates it has seen",
-        (45, 53)),
+        know_sure_thing_first),
     Indicator(
         "Incr_fn_momentum_4672da", "Momentum", "Oscillators",
         "`src - src[length]`.",
         (src(), length("bars back")), VALUE,
         "first value on bar `length` + 1",
         "NaN on every bar for a negative length",
-        11),
+        at("length", 1)),
     Indicator(
         "Incr_fn_trix_afe93d", "TRIX", "Smoothed momentum",
         "`10000 * (e3 - e3[1])`, e3 the EMA of `length` taken three times over ln(close).",
         (src("accepted and never read: TRIX always reads the close"), length()), VALUE,
         "first value on bar 3 `length` - 1 (53 with the default)",
         "a close of 0 gives -infinity into the averages, a negative close NaN",
-        53),
+        lambda o: 3 * o["length"] - 1),
     Indicator(
         "Incr_fn_true_strength_index_ea81e3", "True strength index", "Smoothed momentum",
         "`100 * ema(ema(change(src), long_length), short_length) / ema(ema(abs(change(src)), long_length), "
@@ -553,14 +569,14 @@ INDICATORS = (
         VALUE,
         "first value on bar `long_length` + `short_length` (38 with the defaults)",
         "no zero test: a flat src gives NaN (0 / 0)",
-        38),
+        lambda o: o["long_length"] + o["short_length"]),
     Indicator(
         "Incr_fn_dema_14e0a8", "Double exponential moving average (DEMA)", "Averages",
         "`2 e1 - ema(e1, length)` with `e1 = ema(src, length)`.",
         (src(), length()), VALUE,
         "first value on bar 2 `length` - 1 (17 with the default)",
         "NaN while either average is NaN",
-        17),
+        lambda o: 2 * o["length"] - 1),
     Indicator(
         "Incr_fn_fwma_4b0527", "Fibonacci-weighted moving average", "Weighted averages",
         "The average of the last `length` values weighted by Fibonacci numbers, the largest on the newest value.",
@@ -575,28 +591,28 @@ INDICATORS = (
         (src("the price of the flow, usually hlc3"), length()), VALUE,
         "first value on bar `length`",
         "a bar whose change is NaN adds to both sums; NaN until `length` valid flows",
-        14),
+        at("length")),
     Indicator(
         "Incr_fn_ease_of_movement_edefae", "Ease of movement", "Volume and breadth",
         "`sma(divisor * (hl2 - hl2[1]) * (high - low) / volume, length)`.",
         (length(), Param("divisor", "the volume scale")), VALUE,
         "first value on bar `length` + 1",
         "a zero volume gives an infinite movement",
-        15),
+        at("length", 1)),
     Indicator(
         "Incr_fn_elder_force_index_119abf", "Elder force index", "Volume and breadth",
         "`ema((close - close[1]) * volume, length)`.",
         (length(),), VALUE,
         "first value on bar `length` + 1",
         "NaN while the average is NaN",
-        14),
+        at("length", 1)),
     Indicator(
         "Incr_fn_tema_ffd21b", "Triple exponential moving average (TEMA)", "Averages",
         "`3 e1 - 3 e2 + e3` over three chained EMAs of `length`.",
         (src(), length()), VALUE,
         "first value on bar 3 `length` - 2 (25 with the default)",
         "NaN while any of the averages is NaN",
-        25),
+        lambda o: 3 * o["length"] - 2),
     Indicator(
         "Incr_fn_main_975405", "Main script body", "Script",
         "The compiled script's own main body, which is empty: an evaluation only reads the bar.",
