@@ -40,11 +40,12 @@ PyCtx cursor(const PyBacktest& b) { return PyCtx{b.ctx, b.ohlcv}; }
 
 }  // namespace
 
-PyBacktest PyBacktest::create(const PyCtx& ctx, InitialCapital initial_capital,
+PyBacktest PyBacktest::create(const PyCtx& source, InitialCapital initial_capital,
                               py::Default<bool, false> process_orders_on_close, py::Default<bool, false> debug) {
     // The capital is taken as given: zero, negative and NaN included.
-    return PyBacktest{BacktestCell::make(ctx.ctx, initial_capital.value, process_orders_on_close.value, debug.value),
-                      ctx.ctx, ctx.ohlcv};
+    return PyBacktest{
+        BacktestCell::make(source.ctx, initial_capital.value, process_orders_on_close.value, debug.value),
+        source.ctx, source.ohlcv};
 }
 
 void PyBacktest::signal_dict(const SignalMap& signals) {

@@ -19,8 +19,8 @@ struct PyBacktest {
     CtxCell ctx;
     ArcOhlcv ohlcv;
 
-    using InitialCapital = py::Default<double, 1000.0>;
-    static PyBacktest create(const PyCtx& ctx, InitialCapital initial_capital,
+    using InitialCapital = py::Default<double, 1000>;
+    static PyBacktest create(const PyCtx& source, InitialCapital initial_capital,
                              py::Default<bool, false> process_orders_on_close, py::Default<bool, false> debug);
 
     void on_bar_open() { backtest.write()->on_bar_open(); }

@@ -104,4 +104,4 @@ py::ModuleSpec lib_module{
 
 }  // namespace vuzad::lib
 
-extern "C" PyMODINIT_FUNC PyInit__lib() { return vuzad::py::module_entry(vuzad::lib::lib_module); }
+PyMODINIT_FUNC PyInit__lib() { return vuzad::py::module_entry(vuzad::lib::lib_module); }

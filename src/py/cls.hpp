@@ -205,9 +205,12 @@ constexpr bool is_optional<std::optional<T>> = true;
 
 // A parameter whose default `Value` applies only when it is omitted: a given
 // value, None included, is converted as T. The text signature shows the
-// default as Python writes it.
-template <class T, T Value>
+// default as Python writes it. `Value` is any constant that T holds exactly
+// (a whole-valued float default is written as an int: a floating-point
+// template argument is not accepted by every compiler).
+template <class T, auto Value>
 struct Default {
+    static_assert(static_cast<decltype(Value)>(static_cast<T>(Value)) == Value, "the default must convert exactly");
     T value;
 };
 
@@ -228,13 +231,13 @@ struct Arg {
     static decltype(auto) unwrap(Holder& h) { return std::move(h); }
 };
 
-template <class T, T Value>
+template <class T, auto Value>
 struct Arg<Default<T, Value>> {
     using Holder = Default<T, Value>;
     static Holder convert(PyObject* o) { return Holder{from_py<T>(o)}; }
-    static Holder missing() { return Holder{Value}; }
+    static Holder missing() { return Holder{static_cast<T>(Value)}; }
     static std::string shown() {
-        Ref text = checked(PyObject_Repr(to_py(Value).get()));
+        Ref text = checked(PyObject_Repr(to_py(static_cast<T>(Value)).get()));
         return from_py<std::string>(text.get());
     }
     static Holder unwrap(Holder& h) { return std::move(h); }

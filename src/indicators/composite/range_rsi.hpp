@@ -104,9 +104,9 @@ struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .
         SmaState tr_sum;
 
         // Σbp / Σtr over the last n evaluations of this call site.
-        double step(const rt::FloatSeries& bp, const rt::FloatSeries& tr, rt::OptInt n) {
-            const double bp_total = bp_sum.window_sum(bp, n);
-            const double tr_total = tr_sum.window_sum(tr, n);
+        double step(const rt::FloatSeries& pressure, const rt::FloatSeries& range, rt::OptInt n) {
+            const double bp_total = bp_sum.window_sum(pressure, n);
+            const double tr_total = tr_sum.window_sum(range, n);
             return bp_total / tr_total;
         }
     };
