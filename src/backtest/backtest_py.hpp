@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,7 +9,8 @@
 #include "backtest/trade_py.hpp"
 #include "market/ctx_py.hpp"
 #include "market/ctx_skip_py.hpp"
-#include "py/cls.hpp"
+#include "py/instance.hpp"
+#include "py/param.hpp"
 
 namespace vuzad {
 
@@ -55,6 +57,7 @@ struct vuzad::py::Convert<vuzad::SignalMap> {
 template <>
 struct vuzad::py::ClassDef<vuzad::PyBacktest> {
     static constexpr const char* name = "Backtest";
-    static constexpr const char* type_path = "vuzad_core::backtest_py::PyBacktest";
+    static constexpr bool thread_bound = true;
+    static constexpr std::array type_path{"vuzad_core", "backtest_py", "PyBacktest"};
     static std::vector<Member> members();
 };
