@@ -44,9 +44,9 @@
 // A building block that composites call with records and series they own is a
 // separate static `step`; `eval` is only the evaluation the protocol drives.
 //
-// and one row in the registration table of lib/lib_module.cpp:
+// and one row in the registration table of lib/lib_classes.hpp:
 //
-//   &add_indicator<Incr_fn_sma_37499f>,
+//   ind::Incr_fn_sma_37499f,
 //
 // Parameter kinds, read from the parameter types of `eval` after the bar (in
 // order; params must name as many, which is checked at compile time), each

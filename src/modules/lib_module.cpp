@@ -7,6 +7,9 @@ namespace vuzad::lib {
 
 namespace {
 
+static_assert(lib_parts == VUZAD_LIB_PART_FILES,
+              "one src/lib/lib_part_<n>.cpp for each part that lib/registry.hpp counts");
+
 std::string get_core_version() { return core_version; }
 
 void init_lib_module(PyObject* m) {
