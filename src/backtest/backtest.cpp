@@ -60,7 +60,7 @@ OhlcvBar Backtest::cursor_bar() const {
     return *bar;
 }
 
-void Backtest::set_prices(const Pass& pass, const OhlcvBar& bar) {
+void Backtest::update_prices(const Pass& pass, const OhlcvBar& bar) {
     current_price = round_to_min_tick(bar.close, pass.min_tick);
     pass.book.fill_price = round_to_min_tick(process_orders_on_close ? bar.close : bar.open, pass.min_tick);
 }
@@ -72,14 +72,14 @@ void Backtest::on_bar_open() {
     const OhlcvBar bar = cursor_bar();
     const auto book = order_book.write();
     const Pass pass = pass_over(*book);
-    set_prices(pass, bar);
+    update_prices(pass, bar);
     open_priced_bar(pass);
 }
 void Backtest::on_bar_close() {
     const OhlcvBar bar = cursor_bar();
     const auto book = order_book.write();
     const Pass pass = pass_over(*book);
-    set_prices(pass, bar);
+    update_prices(pass, bar);
     close_priced_bar(pass);
 }
 
@@ -88,7 +88,7 @@ std::optional<std::uint64_t> Backtest::next_bar_open() {
     if (!stepped) return std::nullopt;
     const auto book = order_book.write();
     const Pass pass = pass_over(*book);
-    set_prices(pass, stepped->bar);
+    update_prices(pass, stepped->bar);
     open_priced_bar(pass);
     return stepped->index;
 }
@@ -161,7 +161,7 @@ std::optional<std::pair<double, std::string>> Backtest::equity_pct_to_order(cons
 void Backtest::run_bar(const Pass& pass, const OhlcvBar& bar, const Signal* s) {
     // The bar is priced once for both hooks: a driver runs no Python code, so
     // neither the bar nor the instrument can change between them.
-    set_prices(pass, bar);
+    update_prices(pass, bar);
     open_priced_bar(pass);
     if (s != nullptr) signal(pass, *s);
     close_priced_bar(pass);

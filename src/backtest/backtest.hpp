@@ -125,10 +125,10 @@ private:
     // if any, bar-close hook. Drivers step with `ctx_run_held`, under one hold
     // of the store, which nothing here reaches.
     void run_bar(const Pass& pass, const OhlcvBar& bar, const Signal* s);
-    // The hooks once `set_prices` has priced their bar.
+    // The hooks once `update_prices` has priced their bar.
     void open_priced_bar(const Pass& pass);
     void close_priced_bar(const Pass& pass);
-    void set_prices(const Pass& pass, const OhlcvBar& bar);
+    void update_prices(const Pass& pass, const OhlcvBar& bar);
     void signal(const Pass& pass, const Signal& s);
     std::optional<std::pair<double, std::string>> equity_pct_to_order(const Pass& pass, double equity_pct);
     // Room in both equity lists for a driver's bars: at most `bars`, and no

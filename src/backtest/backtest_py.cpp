@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "py/members.hpp"
+#include "py/slots.hpp"
+
 namespace vuzad {
 
 namespace {
@@ -40,11 +43,11 @@ PyCtx cursor(const PyBacktest& b) { return PyCtx{b.ctx, b.ohlcv}; }
 
 }  // namespace
 
-PyBacktest PyBacktest::create(const PyCtx& ctx, InitialCapital initial_capital,
+PyBacktest PyBacktest::create(const PyCtx& source, InitialCapital initial_capital,
                               py::Default<bool, false> process_orders_on_close, py::Default<bool, false> debug) {
     // The capital is taken as given: zero, negative and NaN included.
-    return PyBacktest{BacktestCell::make(ctx.ctx, initial_capital.value, process_orders_on_close.value, debug.value),
-                      ctx.ctx, ctx.ohlcv};
+    return PyBacktest{BacktestCell::make(source.ctx, initial_capital.value, process_orders_on_close.value, debug.value),
+                      source.ctx, source.ohlcv};
 }
 
 void PyBacktest::signal_dict(const SignalMap& signals) {
@@ -156,7 +159,7 @@ std::vector<Member> ClassDef<PyBacktest>::members() {
     using T = PyBacktest;
     using B = Backtest;
     return {
-        ctor<T, &T::create, "ctx, initial_capital, process_orders_on_close, debug">(),
+        ctor<T, &T::create, "ctx", "initial_capital", "process_orders_on_close", "debug">(),
         method<T, "on_bar_open", &T::on_bar_open>(),
         method<T, "on_bar_close", &T::on_bar_close>(),
         method<T, "signal", &T::signal, "signal">(),

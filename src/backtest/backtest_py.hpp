@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,7 +9,8 @@
 #include "backtest/trade_py.hpp"
 #include "market/ctx_py.hpp"
 #include "market/ctx_skip_py.hpp"
-#include "py/cls.hpp"
+#include "py/instance.hpp"
+#include "py/param.hpp"
 
 namespace vuzad {
 
@@ -19,8 +21,8 @@ struct PyBacktest {
     CtxCell ctx;
     ArcOhlcv ohlcv;
 
-    using InitialCapital = py::Default<double, 1000.0>;
-    static PyBacktest create(const PyCtx& ctx, InitialCapital initial_capital,
+    using InitialCapital = py::Default<double, 1000>;
+    static PyBacktest create(const PyCtx& source, InitialCapital initial_capital,
                              py::Default<bool, false> process_orders_on_close, py::Default<bool, false> debug);
 
     void on_bar_open() { backtest.write()->on_bar_open(); }
@@ -55,6 +57,7 @@ struct vuzad::py::Convert<vuzad::SignalMap> {
 template <>
 struct vuzad::py::ClassDef<vuzad::PyBacktest> {
     static constexpr const char* name = "Backtest";
-    static constexpr const char* type_path = "vuzad_core::backtest_py::PyBacktest";
+    static constexpr bool thread_bound = true;
+    static constexpr std::array type_path{"vuzad_core", "backtest_py", "PyBacktest"};
     static std::vector<Member> members();
 };

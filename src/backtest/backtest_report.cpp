@@ -66,15 +66,6 @@ std::string pine_order_time(const Ctx& ctx, const std::optional<TradeEvent>& eve
     return std::to_string(to_epoch_millis(*bar->open_time));
 }
 
-std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
-    std::string text;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) text += separator;
-        text += pieces[i];
-    }
-    return text;
-}
-
 }  // namespace
 
 std::string Backtest::summary_table() const {

@@ -1,5 +1,8 @@
 #include "backtest/trade_py.hpp"
 
+#include "py/members.hpp"
+#include "py/slots.hpp"
+
 namespace vuzad {
 
 namespace {
@@ -142,8 +145,8 @@ std::vector<Member> ClassDef<PyTradeEvent>::members() {
 std::vector<Member> ClassDef<PyTradeDirection>::members() {
     using T = PyTradeDirection;
     return {
-        class_attr<T>("Long", &long_direction), class_attr<T>("Short", &short_direction),
-        slot_repr<T, &T::debug_text>(),         slot_int<T, &T::as_int>(),
+        class_attr("Long", &long_direction),   class_attr("Short", &short_direction),
+        slot<T, Py_tp_repr, &T::debug_text>(), slot<T, Py_nb_int, &T::as_int>(),
         slot_richcompare<T, &T::compare>(),
     };
 }

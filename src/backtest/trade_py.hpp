@@ -1,6 +1,6 @@
 #pragma once
 #include "backtest/trade.hpp"
-#include "py/cls.hpp"
+#include "py/instance.hpp"
 
 namespace vuzad {
 

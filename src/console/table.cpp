@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "console/width.hpp"
+#include "core/utils.hpp"
 
 namespace vuzad::console {
 namespace {
@@ -197,14 +198,7 @@ public:
         }
     }
 
-    std::string joined() const {
-        std::string text;
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            if (i > 0) text += '\n';
-            text += lines_[i];
-        }
-        return text;
-    }
+    std::string text() const { return joined(lines_, "\n"); }
 
 private:
     const Borders& borders_;
@@ -259,7 +253,7 @@ std::string render(const Table& table, bool styled) {
         out.row(grid[r], grid_lines[r], styled);
     }
     out.rule(border::bottom_left, border::bottom, border::bottom_joint, border::bottom_right);
-    return out.joined();
+    return out.text();
 }
 
 }  // namespace vuzad::console

@@ -50,4 +50,13 @@ std::string float_fixed_text(double v, int decimals) {
     return std::string(buf, r.ptr);
 }
 
+std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
+    std::string text;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) text += separator;
+        text += pieces[i];
+    }
+    return text;
+}
+
 }  // namespace vuzad

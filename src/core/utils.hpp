@@ -1,6 +1,8 @@
 #pragma once
-// Text forms of floats shared by debug texts and reports.
+// Text forms shared by debug texts, reports and messages.
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vuzad {
 
@@ -15,5 +17,8 @@ std::string float_plain_text(double v);
 
 // Exactly `decimals` decimals, rounded, no padding; NaN and infinities as above.
 std::string float_fixed_text(double v, int decimals);
+
+// The pieces in order with `separator` between each two.
+std::string joined(const std::vector<std::string>& pieces, std::string_view separator);
 
 }  // namespace vuzad

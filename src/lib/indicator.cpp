@@ -1,10 +1,14 @@
 #include "lib/indicator.hpp"
 
+#include "market/ctx_py.hpp"
+#include "runtime/alert.hpp"
+#include "runtime/alert_py.hpp"
+
 namespace vuzad::lib::detail {
 
-py::Ref script_result(rt::Alerts alerts) {
+py::Ref script_result() {
     py::Ref dict = py::checked(PyDict_New());
-    py::Ref alert_list = rt::alerts_to_py(std::move(alerts));
+    py::Ref alert_list = rt::alerts_to_py(rt::Alerts{});
     py::Ref locals = py::checked(PyDict_New());
     if (PyDict_SetItemString(dict.get(), "alerts", alert_list.get()) < 0 ||
         PyDict_SetItemString(dict.get(), "locals", locals.get()) < 0) {

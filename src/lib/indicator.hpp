@@ -13,9 +13,10 @@
 //   struct Incr_fn_sma_37499f : rt::Script<> {
 //       static constexpr const char* name = "Incr_fn_sma_37499f";
 //       // The names of the parameters of `next` and `collect`, in the order
-//       // of eval's ("" when there are none); their kinds, and so how the
-//       // text signatures show them, come from eval's parameter types.
-//       static constexpr Text params = "_6679_src, _6680_length";
+//       // of eval's (`std::array<const char*, 0>` when there are none);
+//       // their kinds, and so how the text signatures show them, come from
+//       // eval's parameter types.
+//       static constexpr std::array params{"_6679_src", "_6680_length"};
 //
 //       // The base holds the bar context `sc` on the cursor of the Ctx the
 //       // class is made with. Its argument declares the bar values eval
@@ -43,13 +44,15 @@
 // A building block that composites call with records and series they own is a
 // separate static `step`; `eval` is only the evaluation the protocol drives.
 //
-// and one row in the registration table of lib/lib_module.cpp:
+// and one row in the registration table of lib/lib_classes.hpp:
 //
-//   &add_indicator<Incr_fn_sma_37499f>,
+//   ind::Incr_fn_sma_37499f,
 //
 // Parameter kinds, read from the parameter types of `eval` after the bar (in
 // order; params must name as many, which is checked at compile time), each
-// shown in the text signatures as below:
+// shown in the text signatures as below. They are kinds of the binding
+// layer's one parameter-kind system (py/param.hpp): `Next<P>` and
+// `Collect<P>` are how `next` and `collect` take a parameter of type P.
 //
 //   double          float series input, "=...". next: one float, anything the
 //                   interpreter turns into a float (None refused); omitted NaN.
@@ -67,17 +70,14 @@
 //   rt::FloatValue  a float given once for all bars, "=..." in both; omitted
 //                   NaN, None refused.
 //
-// A script body may take `rt::Alerts&` right after the bar: the alerts the
-// evaluation raises (not a Python parameter).
-//
 // Result kinds, read from the return type of `eval`:
 //
 //   double          float (NaN as nan)
 //   rt::OptInt      int, or None for na
 //   rt::Bool3       bool, or None for na
 //   std::tuple<...> a tuple of the above, converted element by element
-//   void            a script body: next returns None; collect returns
-//                   {"alerts": [alert dicts], "locals": {}}
+//   void            the main script's body: next returns None; collect returns
+//                   {"alerts": [], "locals": {}} (the script raises no alert)
 //
 // `collect` converts every argument once into native values, then loops with
 // the one cursor step (`ctx_run_held`, under one shared hold of the store,
@@ -88,18 +88,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <string_view>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "market/ctx.hpp"
-#include "market/ctx_py.hpp"
-#include "py/cls.hpp"
+#include "py/members.hpp"
 #include "py/module.hpp"
-#include "runtime/alert.hpp"
-#include "runtime/alert_py.hpp"
+#include "py/param.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
 #include "runtime/series.hpp"
@@ -128,81 +126,97 @@ struct PyIndicator {
     T ind;
 };
 
-namespace detail {
+// An eval parameter of type P as `next` takes it (one value) and as
+// `collect` takes it (a value per bar, or one for all bars). Each kind's
+// `at(holder, bar)` is the value that the evaluation of bar `bar` receives.
+template <class P>
+struct Next {};
+template <class P>
+struct Collect {};
 
-using py::TypeList;
+}  // namespace vuzad::lib
 
-// ---- parameter kinds ----
+namespace vuzad::py {
 
 template <class P>
-struct Kind {
+struct Arg<lib::Next<P>> {
     static_assert(sizeof(P) == 0,
                   "an eval parameter must be double, rt::Bool3, rt::IntParam, rt::FloatParam, rt::BoolParam or "
                   "rt::FloatValue");
 };
 
-// The Python object of an argument, or null when it was omitted.
-using ArgObj = PyObject*;
+// What is not a series `collect` takes as `next` does: one value for all bars.
+template <class P>
+struct Arg<lib::Collect<P>> : Arg<lib::Next<P>> {};
 
 template <>
-struct Kind<double> {
-    static constexpr std::string_view shown_next = "...";
-    static constexpr std::string_view shown_collect = "...";
-    using Collected = std::vector<double>;
-    static double from_next(ArgObj o) { return o == nullptr ? rt::na_float : py::from_py<double>(o); }
-    static Collected from_collect(ArgObj o) { return o == nullptr ? Collected{} : py::from_py<Collected>(o); }
-    static double at(const Collected& v, std::uint64_t bar) noexcept { return bar < v.size() ? v[bar] : rt::na_float; }
+struct Arg<lib::Next<double>> {
+    using Holder = double;
+    static double convert(PyObject* o) { return from_py<double>(o); }
+    static double missing() noexcept { return rt::na_float; }
+    static std::string shown() { return "..."; }
+    static double at(double v, std::uint64_t) noexcept { return v; }
 };
 
 template <>
-struct Kind<rt::Bool3> {
-    static constexpr std::string_view shown_next = "None";
-    static constexpr std::string_view shown_collect = "...";
-    using Collected = std::vector<rt::Bool3>;
-    static rt::Bool3 from_next(ArgObj o) {
-        if (o == nullptr || o == Py_None) return rt::Bool3::Na;
-        return rt::bool3(py::from_py<bool>(o));
-    }
-    static Collected from_collect(ArgObj o) {
-        return o == nullptr ? Collected{} : py::sequence_to_vector<rt::Bool3>(o, &from_next);
-    }
-    static rt::Bool3 at(const Collected& v, std::uint64_t bar) noexcept {
-        return bar < v.size() ? v[bar] : rt::Bool3::Na;
-    }
+struct Arg<lib::Collect<double>> {
+    using Holder = std::vector<double>;
+    static Holder convert(PyObject* o) { return from_py<Holder>(o); }
+    static Holder missing() noexcept { return {}; }
+    static std::string shown() { return "..."; }
+    static double at(const Holder& v, std::uint64_t bar) noexcept { return bar < v.size() ? v[bar] : rt::na_float; }
 };
 
-// Options: the same state on every bar.
+template <>
+struct Arg<lib::Next<rt::Bool3>> {
+    using Holder = rt::Bool3;
+    static rt::Bool3 convert(PyObject* o) { return o == Py_None ? rt::Bool3::Na : rt::bool3(from_py<bool>(o)); }
+    static rt::Bool3 missing() noexcept { return rt::Bool3::Na; }
+    static std::string shown() { return "None"; }
+    static rt::Bool3 at(rt::Bool3 v, std::uint64_t) noexcept { return v; }
+};
+
+template <>
+struct Arg<lib::Collect<rt::Bool3>> {
+    using Holder = std::vector<rt::Bool3>;
+    static Holder convert(PyObject* o) { return sequence_to_vector<rt::Bool3>(o, &Arg<lib::Next<rt::Bool3>>::convert); }
+    static Holder missing() noexcept { return {}; }
+    static std::string shown() { return "..."; }
+    static rt::Bool3 at(const Holder& v, std::uint64_t bar) noexcept { return bar < v.size() ? v[bar] : rt::Bool3::Na; }
+};
+
+// Options: the same state on every bar, taken alike by `next` and `collect`.
 template <class P, class V>
-struct OptionKind {
-    static constexpr std::string_view shown_next = "None";
-    static constexpr std::string_view shown_collect = "None";
-    using Collected = P;
-    static P from_next(ArgObj o) {
-        if (o == nullptr || o == Py_None) return P{};
-        return P{rt::ParamState::Value, py::from_py<V>(o)};
-    }
-    static P from_collect(ArgObj o) { return from_next(o); }
+struct OptionArg {
+    using Holder = P;
+    static P convert(PyObject* o) { return o == Py_None ? P{} : P{rt::ParamState::Value, from_py<V>(o)}; }
+    static P missing() noexcept { return P{}; }
+    static std::string shown() { return "None"; }
     static P at(const P& p, std::uint64_t) noexcept { return p; }
 };
 
 template <>
-struct Kind<rt::IntParam> : OptionKind<rt::IntParam, std::int64_t> {};
+struct Arg<lib::Next<rt::IntParam>> : OptionArg<rt::IntParam, std::int64_t> {};
 template <>
-struct Kind<rt::FloatParam> : OptionKind<rt::FloatParam, double> {};
+struct Arg<lib::Next<rt::FloatParam>> : OptionArg<rt::FloatParam, double> {};
 template <>
-struct Kind<rt::BoolParam> : OptionKind<rt::BoolParam, bool> {};
+struct Arg<lib::Next<rt::BoolParam>> : OptionArg<rt::BoolParam, bool> {};
 
+// A float given once for all bars.
 template <>
-struct Kind<rt::FloatValue> {
-    static constexpr std::string_view shown_next = "...";
-    static constexpr std::string_view shown_collect = "...";
-    using Collected = rt::FloatValue;
-    static rt::FloatValue from_next(ArgObj o) {
-        return o == nullptr ? rt::FloatValue{} : rt::FloatValue{py::from_py<double>(o)};
-    }
-    static rt::FloatValue from_collect(ArgObj o) { return from_next(o); }
+struct Arg<lib::Next<rt::FloatValue>> {
+    using Holder = rt::FloatValue;
+    static rt::FloatValue convert(PyObject* o) { return rt::FloatValue{from_py<double>(o)}; }
+    static rt::FloatValue missing() noexcept { return rt::FloatValue{}; }
+    static std::string shown() { return "..."; }
     static rt::FloatValue at(const rt::FloatValue& v, std::uint64_t) noexcept { return v; }
 };
+
+}  // namespace vuzad::py
+
+namespace vuzad::lib {
+
+namespace detail {
 
 // ---- the shape of eval ----
 
@@ -211,15 +225,7 @@ struct EvalOf;
 template <class R, class C, class... A>
 struct EvalOf<R (C::*)(const rt::BarRef&, A...)> {
     using Ret = R;
-    using Params = TypeList<A...>;
-    static constexpr bool raises_alerts = false;
-    static constexpr std::size_t arity = sizeof...(A);
-};
-template <class R, class C, class... A>
-struct EvalOf<R (C::*)(const rt::BarRef&, rt::Alerts&, A...)> {
-    using Ret = R;
-    using Params = TypeList<A...>;
-    static constexpr bool raises_alerts = true;
+    using Params = py::TypeList<A...>;
     static constexpr std::size_t arity = sizeof...(A);
 };
 
@@ -311,8 +317,9 @@ struct ResultKind<std::tuple<E...>> {
     static constexpr bool ok = (is_result_v<E> && ...);
 };
 
-// {"alerts": [...], "locals": {}}: what a script body's collect returns.
-py::Ref script_result(rt::Alerts alerts);
+// {"alerts": [], "locals": {}}: what the main script's collect returns, its
+// alert list made from the alerts it raised (none).
+py::Ref script_result();
 
 // The cursor cell of a `Ctx` argument, read under its thread check and a
 // shared borrow.
@@ -321,26 +328,6 @@ CtxCell cursor_of(PyObject* ctx);
 // The first index collect will evaluate is at most this many bars before the
 // store's end: a capacity hint for the native result list.
 std::size_t remaining_bars_hint(const CtxCell& cell);
-
-// "roze_builder_workspace::<name>", built at compile time. It reads as a C
-// string; its test against null is a constant without comparing an address,
-// which not every compiler mode accepts in a constant expression.
-template <std::size_t N>
-struct PathChars {
-    std::array<char, N> chars{};
-    constexpr operator const char*() const noexcept { return chars.data(); }
-};
-
-template <class T>
-constexpr auto type_path_chars() {
-    constexpr std::string_view prefix = "roze_builder_workspace::";
-    constexpr std::string_view name = T::name;
-    PathChars<prefix.size() + name.size() + 1> out{};
-    std::size_t i = 0;
-    for (char c : prefix) out.chars[i++] = c;
-    for (char c : name) out.chars[i++] = c;
-    return out;
-}
 
 }  // namespace detail
 
@@ -351,49 +338,41 @@ class IndicatorClass {
     using Eval = detail::EvalOf<decltype(&T::eval)>;
     using R = typename Eval::Ret;
     static constexpr std::size_t arity = Eval::arity;
-    static constexpr auto names = py::parameter_names<T::params>();
-    // Only a script body raises alerts.
-    struct NoAlerts {};
-    using AlertsKept = std::conditional_t<Eval::raises_alerts, rt::Alerts, NoAlerts>;
 
     static_assert(detail::ResultKind<R>::ok,
                   "eval must return double, rt::OptInt, rt::Bool3, a std::tuple of these, or void");
-    static_assert(names.size() == arity, "params must name every parameter of eval after the bar, in order");
+    static_assert(T::params.size() == arity, "params must name every parameter of eval after the bar, in order");
 
 public:
     static std::vector<py::Member> members() {
         return {
-            py::Member{.kind = py::Member::Kind::Ctor,
-                       .doc = new_sig().text_signature().c_str(),
-                       .slot_fn = reinterpret_cast<void*>(&py::Entry<&new_sig, &new_call, 1>::construct)},
+            py::ctor_member(new_sig(), &py::Entry<&new_sig, &new_call, 1>::construct),
             py::method_member(py::Entry<&next_sig, &next_call, arity>::def("next", 0)),
             py::method_member(py::Entry<&collect_sig, &collect_call, arity>::def("collect", 0)),
         };
     }
 
 private:
-    // The parameters as `next` or `collect` shows them: each kind its own way.
-    template <bool Collect, class... P>
+    template <template <class> class Mode, class... P>
     static std::vector<py::Param> params(py::TypeList<P...>) {
-        return py::named_params(
-            names, {std::string(Collect ? detail::Kind<P>::shown_collect : detail::Kind<P>::shown_next)...});
+        return py::params_of<Mode<P>...>(T::params);
     }
     // Each signature is made once, on first use, out of line: the entry
     // points that read it stay small.
-    template <bool Collect>
+    template <template <class> class Mode>
     [[gnu::noinline, gnu::cold]] static py::Signature make_sig(const char* name) {
-        return py::Signature(T::name, name, params<Collect>(typename Eval::Params{}), true);
+        return py::Signature(T::name, name, params<Mode>(typename Eval::Params{}), true);
     }
     static const py::Signature& new_sig() {
         static const py::Signature s(T::name, "__new__", {py::Param{"ctx", ""}}, false);
         return s;
     }
     static const py::Signature& next_sig() {
-        static const py::Signature s = make_sig<false>("next");
+        static const py::Signature s = make_sig<Next>("next");
         return s;
     }
     static const py::Signature& collect_sig() {
-        static const py::Signature s = make_sig<true>("collect");
+        static const py::Signature s = make_sig<Collect>("collect");
         return s;
     }
 
@@ -401,76 +380,43 @@ private:
         return py::make_instance<Payload>(Payload{T(detail::cursor_of(bound[0]))});
     }
 
-    // Arguments in parameter order (braced initialisation converts left to
-    // right); a conversion TypeError names the keyword.
-    template <bool Collect, class P>
-    static auto convert_one(PyObject* o, const char* keyword) {
-        return py::convert_named(keyword, [&] {
-            if constexpr (Collect) {
-                return detail::Kind<P>::from_collect(o);
-            } else {
-                return detail::Kind<P>::from_next(o);
-            }
-        });
+    // The arguments as kind Mode holds them, in parameter order.
+    template <template <class> class Mode, class... P>
+    static auto convert(PyObject* const* bound, const py::Signature& sig, py::TypeList<P...>) {
+        return py::convert_arguments<Mode<P>...>(bound, sig);
     }
 
-    template <bool Collect, class... P, std::size_t... I>
-    static auto convert_all(PyObject* const* bound, const py::Signature& sig, py::TypeList<P...>,
-                            std::index_sequence<I...>) {
-        using Held = std::tuple<std::conditional_t<Collect, typename detail::Kind<P>::Collected, P>...>;
-        return Held{convert_one<Collect, P>(bound[I], sig.name(I))...};
-    }
-
-    template <bool Collect>
-    static auto convert(PyObject* const* bound, const py::Signature& sig) {
-        return convert_all<Collect>(bound, sig, typename Eval::Params{}, std::make_index_sequence<arity>{});
-    }
-
-    // One evaluation of `ind` on `bar` with the arguments of bar `index`.
-    template <class Held, class... P, std::size_t... I>
-    static R evaluate_at(T& ind, const rt::BarRef& bar, AlertsKept& alerts, const Held& held, std::uint64_t index,
-                         py::TypeList<P...>, std::index_sequence<I...>) {
-        if constexpr (Eval::raises_alerts) {
-            return ind.eval(bar, alerts, detail::Kind<P>::at(std::get<I>(held), index)...);
-        } else {
-            return ind.eval(bar, detail::Kind<P>::at(std::get<I>(held), index)...);
-        }
-    }
-    template <class... P, std::size_t... I>
-    static R evaluate_once(T& ind, const rt::BarRef& bar, AlertsKept& alerts, std::tuple<P...>& args,
-                           std::index_sequence<I...>) {
-        if constexpr (Eval::raises_alerts) {
-            return ind.eval(bar, alerts, std::get<I>(args)...);
-        } else {
-            return ind.eval(bar, std::get<I>(args)...);
-        }
+    // One evaluation of `ind` on `bar`, each argument as kind Mode hands it
+    // to that bar.
+    template <template <class> class Mode, class Held, class... P>
+    static R evaluate(T& ind, const rt::BarRef& bar, const Held& held, py::TypeList<P...>) {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) -> R {
+            return ind.eval(bar, py::Arg<Mode<P>>::at(std::get<I>(held), bar.index)...);
+        }(std::index_sequence_for<P...>{});
     }
 
     static py::Ref next_call(PyObject* self, PyObject* const* bound) {
         py::Exclusive<Payload> recv(self);
-        auto args = convert<false>(bound, next_sig());
+        const auto held = convert<Next>(bound, next_sig(), typename Eval::Params{});
         T& ind = recv.get().ind;
         // The bar is read before anything is pushed: a missing bar fails
         // there and the object stays as it was.
         return ind.sc.at_cursor([&](const rt::BarRef& bar) {
-            AlertsKept alerts;
             if constexpr (std::is_void_v<R>) {
-                evaluate_once(ind, bar, alerts, args, std::make_index_sequence<arity>{});
+                evaluate<Next>(ind, bar, held, typename Eval::Params{});
                 return py::Ref::borrow(Py_None);
             } else {
-                return detail::result_to_py(evaluate_once(ind, bar, alerts, args, std::make_index_sequence<arity>{}));
+                return detail::result_to_py(evaluate<Next>(ind, bar, held, typename Eval::Params{}));
             }
         });
     }
 
     static py::Ref collect_call(PyObject* self, PyObject* const* bound) {
         py::Exclusive<Payload> recv(self);
-        const auto held = convert<true>(bound, collect_sig());
+        const auto held = convert<Collect>(bound, collect_sig(), typename Eval::Params{});
         T& ind = recv.get().ind;
-        AlertsKept alerts;
         const auto run = [&](const rt::BarRef& bar) -> R {
-            return evaluate_at(ind, bar, alerts, held, bar.index, typename Eval::Params{},
-                               std::make_index_sequence<arity>{});
+            return evaluate<Collect>(ind, bar, held, typename Eval::Params{});
         };
         // Every series grows by one element a bar: each gets room for all of
         // them the first time it fills up.
@@ -483,7 +429,7 @@ private:
                 run(bar);
                 return true;
             });
-            return detail::script_result(std::move(alerts));
+            return detail::script_result();
         } else {
             detail::ResultList<R> out(remaining);
             ctx_run_held(ind.sc.ctx, [&](const rt::BarRef& bar) {
@@ -506,6 +452,7 @@ void add_indicator(PyObject* module) {
 template <class T>
 struct vuzad::py::ClassDef<vuzad::lib::PyIndicator<T>> {
     static constexpr const char* name = T::name;
-    static constexpr auto type_path = vuzad::lib::detail::type_path_chars<T>();
+    static constexpr bool thread_bound = true;
+    static constexpr std::array type_path{"roze_builder_workspace", T::name};
     static std::vector<Member> members() { return vuzad::lib::IndicatorClass<T>::members(); }
 };

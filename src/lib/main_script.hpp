@@ -1,20 +1,20 @@
 #pragma once
 // The main body of the compiled script, in the shape of an indicator section.
-#include "core/text.hpp"
+#include <array>
+
 #include "market/ctx.hpp"
-#include "runtime/alert.hpp"
 #include "runtime/ctx.hpp"
 
 namespace vuzad::lib {
 
 // main: the script body is empty, so an evaluation is the bar refresh alone,
-// and no alert is ever raised.
+// and no alert is ever raised: its `collect` reports an empty alert list.
 struct Incr_fn_main_975405 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_main_975405";
-    static constexpr Text params = "";
+    static constexpr std::array<const char*, 0> params{};
     using Script::Script;
 
-    void eval(const rt::BarRef& bar, rt::Alerts&) { sc.advance_bar(bar); }
+    void eval(const rt::BarRef& bar) { sc.advance_bar(bar); }
 };
 
 }  // namespace vuzad::lib

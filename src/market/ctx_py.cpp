@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "py/members.hpp"
+#include "py/slots.hpp"
+
 namespace vuzad {
 
 PyCtx PyCtx::create(std::optional<PyOhlcv> ohlcv, std::optional<PySym> sym) {
@@ -39,7 +42,7 @@ namespace vuzad::py {
 std::vector<Member> ClassDef<PyCtx>::members() {
     using T = PyCtx;
     return {
-        ctor<T, &T::create, "ohlcv, sym">(),
+        ctor<T, &T::create, "ohlcv", "sym">(),
         method<T, "copy", &T::copy>(),
         method<T, "reset", &T::reset>(),
         method<T, "next", &T::next>(),

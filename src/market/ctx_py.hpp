@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -7,7 +8,7 @@
 #include "market/ohlcv_bar_py.hpp"
 #include "market/ohlcv_py.hpp"
 #include "market/sym_py.hpp"
-#include "py/cls.hpp"
+#include "py/instance.hpp"
 
 namespace vuzad {
 
@@ -43,6 +44,7 @@ struct PyCtx {
 template <>
 struct vuzad::py::ClassDef<vuzad::PyCtx> {
     static constexpr const char* name = "Ctx";
-    static constexpr const char* type_path = "vuzad_core::ctx_py::PyCtx";
+    static constexpr bool thread_bound = true;
+    static constexpr std::array type_path{"vuzad_core", "ctx_py", "PyCtx"};
     static std::vector<Member> members();
 };

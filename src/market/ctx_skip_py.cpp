@@ -1,5 +1,7 @@
 #include "market/ctx_skip_py.hpp"
 
+#include "py/members.hpp"
+
 namespace vuzad {
 
 namespace {

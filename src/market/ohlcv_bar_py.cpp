@@ -1,5 +1,8 @@
 #include "market/ohlcv_bar_py.hpp"
 
+#include "py/members.hpp"
+#include "py/slots.hpp"
+
 namespace vuzad {
 
 namespace {
@@ -69,7 +72,7 @@ namespace vuzad::py {
 std::vector<Member> ClassDef<PyOhlcvBar>::members() {
     using T = PyOhlcvBar;
     return {
-        ctor<T, &T::create, "open_time, close_time, open, high, low, close, volume">(),
+        ctor<T, &T::create, "open_time", "close_time", "open", "high", "low", "close", "volume">(),
         property<T, "open_time", &get_field<&OhlcvBar::open_time>, &set_time<&OhlcvBar::open_time>>(),
         property<T, "close_time", &get_field<&OhlcvBar::close_time>, &set_time<&OhlcvBar::close_time>>(),
         property<T, "open", &get_field<&OhlcvBar::open>, &set_price<&OhlcvBar::open>>(),
@@ -80,8 +83,8 @@ std::vector<Member> ClassDef<PyOhlcvBar>::members() {
         method<T, "merge", &T::merge, "other">(),
         method<T, "to_dict", &T::to_dict>(),
         method<T, "from_dict", &T::from_dict, "obj">(),
-        slot_str<T, &T::debug_text>(),
-        slot_repr<T, &T::debug_text>(),
+        slot<T, Py_tp_str, &T::debug_text>(),
+        slot<T, Py_tp_repr, &T::debug_text>(),
     };
 }
 

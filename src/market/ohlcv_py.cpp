@@ -6,6 +6,8 @@
 
 #include "core/fault.hpp"
 #include "market/resample.hpp"
+#include "py/members.hpp"
+#include "py/slots.hpp"
 
 namespace vuzad {
 
@@ -394,7 +396,7 @@ std::vector<Member> ClassDef<PyOhlcv>::members() {
     return {
         ctor<T, &T::create>(),
         method<T, "from_bars", &T::from_bars, "bars">(),
-        method<T, "from_pandas", &T::from_pandas, "df, timeframe">(),
+        method<T, "from_pandas", &T::from_pandas, "df", "timeframe">(),
         property<T, "timeframe", &T::timeframe, &set_timeframe>(),
         property<T, "open_time", &column_of<&ArcOhlcv::open_time>>(),
         property<T, "close_time", &column_of<&ArcOhlcv::close_time>>(),
@@ -410,7 +412,7 @@ std::vector<Member> ClassDef<PyOhlcv>::members() {
         method<T, "copy", &T::copy>(),
         method<T, "ref", &T::copy>(),
         method<T, "extend", &T::extend, "other">(),
-        method<T, "resample", &T::resample, "timeframe, align_utc">(),
+        method<T, "resample", &T::resample, "timeframe", "align_utc">(),
         method<T, "sort", &T::sort, "ascending">(),
         method<T, "reverse", &T::reverse>(),
         method<T, "clear", &T::clear>(),

@@ -8,7 +8,7 @@
 #include "market/ohlcv.hpp"
 #include "market/ohlcv_bar_py.hpp"
 #include "market/timeframe_py.hpp"
-#include "py/cls.hpp"
+#include "py/instance.hpp"
 
 namespace vuzad {
 

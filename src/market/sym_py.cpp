@@ -3,6 +3,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "py/members.hpp"
+#include "py/slots.hpp"
+
 namespace vuzad {
 
 namespace {
@@ -115,8 +118,8 @@ std::vector<Member> ClassDef<PySymKind>::members() {
         method<T, "Crypto", &variant<K::Crypto>>(),
         method<T, "Unknown", &variant<K::Unknown>>(),
         method<T, "Other", &kind_other, "kind">(),
-        slot_str<T, &T::text>(),
-        slot_repr<T, &T::text>(),
+        slot<T, Py_tp_str, &T::text>(),
+        slot<T, Py_tp_repr, &T::text>(),
     };
 }
 
@@ -143,8 +146,8 @@ std::vector<Member> ClassDef<PySym>::members() {
         method<T, "ETH_USD", &builtin<&Sym::eth_usd>>(),
         method<T, "SOL_USD", &builtin<&Sym::sol_usd>>(),
         method<T, "DOGE_USD", &builtin<&Sym::doge_usd>>(),
-        slot_str<T, &T::debug_text>(),
-        slot_repr<T, &T::debug_text>(),
+        slot<T, Py_tp_str, &T::debug_text>(),
+        slot<T, Py_tp_repr, &T::debug_text>(),
     };
 }
 

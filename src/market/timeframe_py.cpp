@@ -1,5 +1,8 @@
 #include "market/timeframe_py.hpp"
 
+#include "py/members.hpp"
+#include "py/slots.hpp"
+
 namespace vuzad {
 
 namespace {
@@ -82,8 +85,8 @@ std::vector<Member> ClassDef<PyTimeframe>::members() {
         property<T, "ranges", &count_of<Unit::Ranges>>(),
         property<T, "unknown", &is_unknown>(),
         property<T, "duration", &duration_of>(),
-        slot_str<T, &T::text>(),
-        slot_repr<T, &T::debug_text>(),
+        slot<T, Py_tp_str, &T::text>(),
+        slot<T, Py_tp_repr, &T::debug_text>(),
     };
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "market/timeframe.hpp"
-#include "py/cls.hpp"
+#include "py/instance.hpp"
 
 namespace vuzad {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/utils.hpp"
 #include "py/convert.hpp"
 #include "py/error.hpp"
 
@@ -15,15 +16,13 @@ std::string plural(std::size_t n, const char* one, const char* many) { return n 
 }  // namespace
 
 std::string join_quoted_names(const std::vector<std::string>& names) {
-    std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) {
-            if (names.size() > 2) out += ',';
-            out += i + 1 == names.size() ? " and " : " ";
-        }
-        out += "'" + names[i] + "'";
-    }
-    return out;
+    std::vector<std::string> quoted;
+    quoted.reserve(names.size());
+    for (const std::string& n : names) quoted.push_back("'" + n + "'");
+    if (quoted.size() <= 2) return joined(quoted, " and ");
+    const std::string last = std::move(quoted.back());
+    quoted.pop_back();
+    return joined(quoted, ", ") + ", and " + last;
 }
 
 Signature::Signature(std::string_view owner, std::string_view name, const std::vector<Param>& params, bool is_method) {

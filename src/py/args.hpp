@@ -2,56 +2,15 @@
 // The description of a callable's parameters, the one binder that owns every
 // argument-binding TypeError text, and the one set of entry points through
 // which the interpreter calls every native callable.
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/text.hpp"
 #include "py/error.hpp"
 #include "py/ref.hpp"
 
 namespace vuzad::py {
-
-using vuzad::Text;
-
-namespace detail {
-// Index arithmetic only: a search that compares addresses within a template
-// argument (std::string_view::find does) is not a constant expression in
-// every compiler mode (the sanitizer builds refuse it).
-constexpr std::size_t name_count(std::string_view s) {
-    std::size_t commas = 0;
-    bool blank = true;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == ',') ++commas;
-        if (s[i] != ' ' && s[i] != ',') blank = false;
-    }
-    return blank ? 0 : commas + 1;
-}
-constexpr std::string_view trimmed(std::string_view s, std::size_t from, std::size_t to) {
-    while (from < to && s[from] == ' ') ++from;
-    while (to > from && s[to - 1] == ' ') --to;
-    return s.substr(from, to - from);
-}
-}  // namespace detail
-
-// The parameter names of a callable, written once in its registration row as
-// "df, timeframe" and split at compile time. What kind each parameter is and
-// its default come from the native parameter's type.
-template <Text Names>
-constexpr auto parameter_names() {
-    constexpr std::string_view text = Names.view();
-    std::array<std::string_view, detail::name_count(text)> names{};
-    std::size_t start = 0;
-    for (std::string_view& name : names) {
-        std::size_t end = start;
-        while (end < text.size() && text[end] != ',') ++end;
-        name = detail::trimmed(text, start, end);
-        start = end + 1;
-    }
-    return names;
-}
 
 // One parameter as a text signature shows it: "name", or "name=<shown>"
 // where it has a default (`shown` empty: required).
@@ -59,15 +18,6 @@ struct Param {
     std::string_view name;
     std::string shown;
 };
-
-// The parameters `names` (from parameter_names), each shown as `shown` says.
-template <std::size_t N>
-std::vector<Param> named_params(const std::array<std::string_view, N>& names, std::array<std::string, N> shown) {
-    std::vector<Param> params;
-    params.reserve(N);
-    for (std::size_t i = 0; i < N; ++i) params.push_back(Param{names[i], std::move(shown[i])});
-    return params;
-}
 
 class Signature {
 public:

@@ -4,7 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "py/cls.hpp"
+#include "py/native.hpp"
+#include "py/type.hpp"
 
 namespace vuzad::py {
 
@@ -30,10 +31,11 @@ void add_class(PyObject* module) {
 // module's name.
 void add_function(PyObject* module, const PyMethodDef& def);
 
-// A module function with its parameters named in order: "qty, entry_price".
-template <Text Name, auto Fn, Text Names = "">
+// A module function with its parameters named in order:
+// add_function<"pnl", &pnl, "qty", "entry_price", "current_price">(module).
+template <Text Name, auto Fn, Text... Names>
 void add_function(PyObject* module) {
-    add_function(module, Native<void, Name, Fn, Names>::Entry::def(Name.c_str(), 0));
+    add_function(module, Native<void, Name, Fn, false, Names...>::Entry::def(Name.c_str(), 0));
 }
 
 }  // namespace vuzad::py

@@ -8,10 +8,10 @@
 // this evaluation's input to the series x; it reads x, updates only its
 // record and returns the value. All of them are constant time: no window is
 // ever rescanned.
+#include <array>
 #include <cmath>
 #include <cstdint>
 
-#include "core/text.hpp"
 #include "market/ctx.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
@@ -108,7 +108,7 @@ private:
 // until n valid inputs, NaN inside the window counted as 0.
 struct Incr_fn_sma_37499f : rt::Script<> {
     static constexpr const char* name = "Incr_fn_sma_37499f";
-    static constexpr Text params = "_6679_src, _6680_length";
+    static constexpr std::array params{"_6679_src", "_6680_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -125,7 +125,7 @@ struct Incr_fn_sma_37499f : rt::Script<> {
 // evaluation n; a NaN input gives NaN and restarts from the seed.
 struct Incr_fn_ema_c28ced : rt::Script<> {
     static constexpr const char* name = "Incr_fn_ema_c28ced";
-    static constexpr Text params = "_6682_src, _6683_length";
+    static constexpr std::array params{"_6682_src", "_6683_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -141,7 +141,7 @@ struct Incr_fn_ema_c28ced : rt::Script<> {
 // rma(src, n), n default 14: as ema with alpha 1/n.
 struct Incr_fn_rma_453938 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_rma_453938";
-    static constexpr Text params = "_6685_src, _6686_length";
+    static constexpr std::array params{"_6685_src", "_6686_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -158,7 +158,7 @@ struct Incr_fn_rma_453938 : rt::Script<> {
 // on evaluation 2n - 1; NaN when either smoothing is NaN.
 struct Incr_fn_dema_14e0a8 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_dema_14e0a8";
-    static constexpr Text params = "_6919_src, _6920_length";
+    static constexpr std::array params{"_6919_src", "_6920_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -181,7 +181,7 @@ struct Incr_fn_dema_14e0a8 : rt::Script<> {
 // first value on evaluation 3n - 2; NaN when any smoothing is NaN.
 struct Incr_fn_tema_ffd21b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_tema_ffd21b";
-    static constexpr Text params = "_6944_src, _6945_length";
+    static constexpr std::array params{"_6944_src", "_6945_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {

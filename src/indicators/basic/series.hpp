@@ -3,10 +3,10 @@
 //
 // Building block, stateless (reads the series only): rate_of_change, the one
 // formula of roc and of the composites built on it, described at its section.
+#include <array>
 #include <cmath>
 #include <cstdint>
 
-#include "core/text.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
 #include "runtime/series.hpp"
@@ -27,7 +27,7 @@ inline double rate_of_change(const rt::FloatSeries& x, rt::OptInt r) {
 // high = low = close, adds 0.
 struct Incr_fn_accdist_00d72e : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = 1, .volume = 1}> {
     static constexpr const char* name = "Incr_fn_accdist_00d72e";
-    static constexpr Text params = "";
+    static constexpr std::array<const char*, 0> params{};
     using Script::Script;
 
     double eval(const rt::BarRef& bar) {
@@ -48,7 +48,7 @@ struct Incr_fn_accdist_00d72e : rt::Script<rt::BarReads{.high = 1, .low = 1, .cl
 // NaN and the sum restarts from 0 after it.
 struct Incr_fn_cum_2800fd : rt::Script<> {
     static constexpr const char* name = "Incr_fn_cum_2800fd";
-    static constexpr Text params = "_6647_src";
+    static constexpr std::array params{"_6647_src"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value) {
@@ -66,7 +66,7 @@ struct Incr_fn_cum_2800fd : rt::Script<> {
 // change: src − src[1]; NaN on the first bar and when either value is NaN.
 struct Incr_fn_change_8829cf : rt::Script<> {
     static constexpr const char* name = "Incr_fn_change_8829cf";
-    static constexpr Text params = "_6649_src";
+    static constexpr std::array params{"_6649_src"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value) {
@@ -83,7 +83,7 @@ struct Incr_fn_change_8829cf : rt::Script<> {
 // the condition has held once (false and na both count as not holding).
 struct Incr_fn_barssince_738b6b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_barssince_738b6b";
-    static constexpr Text params = "_6651_condition";
+    static constexpr std::array params{"_6651_condition"};
     using Script::Script;
 
     rt::OptInt eval(const rt::BarRef& bar, rt::Bool3 condition_value) {
@@ -105,7 +105,7 @@ struct Incr_fn_barssince_738b6b : rt::Script<> {
 // and for a negative n; no zero test on src[n].
 struct Incr_fn_roc_35ada7 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_roc_35ada7";
-    static constexpr Text params = "_6653_src, _6654_length";
+    static constexpr std::array params{"_6653_src", "_6654_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -148,7 +148,7 @@ rt::Bool3 cross_eval(Sc& sc, const rt::BarRef& bar, CrossSide& s1, CrossSide& s2
 // current value is NaN; false on the first bar.
 struct Incr_fn_crossover_82ca90 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_crossover_82ca90";
-    static constexpr Text params = "_6656_source1, _6657_source2";
+    static constexpr std::array params{"_6656_source1", "_6657_source2"};
     using Script::Script;
 
     rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value) {
@@ -164,7 +164,7 @@ struct Incr_fn_crossover_82ca90 : rt::Script<> {
 // current value is NaN; false on the first bar.
 struct Incr_fn_crossunder_5c6bf2 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_crossunder_5c6bf2";
-    static constexpr Text params = "_6659_source1, _6660_source2";
+    static constexpr std::array params{"_6659_source1", "_6660_source2"};
     using Script::Script;
 
     rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value) {
@@ -180,7 +180,7 @@ struct Incr_fn_crossunder_5c6bf2 : rt::Script<> {
 // when a current value is NaN; false on the first bar.
 struct Incr_fn_cross_2e18b2 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_cross_2e18b2";
-    static constexpr Text params = "_6662_source1, _6663_source2";
+    static constexpr std::array params{"_6662_source1", "_6663_source2"};
     using Script::Script;
 
     rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value) {

@@ -10,12 +10,12 @@
 // Incr_fn_atr_ffd7a8::step and the record AtrRecord that bundles its state,
 // RsiRecord with its step, strength_index, and Incr_fn_stdev_f596bf::step;
 // for this family only, Incr_fn_dev_ab5111::step.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
-#include "core/text.hpp"
 #include "indicators/basic/averages.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
@@ -43,7 +43,7 @@ double true_range(const High& high, const Low& low, const Close& close, bool ran
 // and for n ≤ 0.
 struct Incr_fn_dev_ab5111 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_dev_ab5111";
-    static constexpr Text params = "_6700_src, _6701_length";
+    static constexpr std::array params{"_6700_src", "_6701_length"};
     using Script::Script;
 
     // The pair (deviation, mean) of x over a resolved length.
@@ -75,7 +75,7 @@ struct Incr_fn_dev_ab5111 : rt::Script<> {
 // (NaN when handle_na is false).
 struct Incr_fn_tr_658b6c : rt::Script<rt::BarReads{.high = 2, .low = 2, .close = 2}> {
     static constexpr const char* name = "Incr_fn_tr_658b6c";
-    static constexpr Text params = "_6703_handle_na";
+    static constexpr std::array params{"_6703_handle_na"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, rt::BoolParam handle_na) {
@@ -89,7 +89,7 @@ struct Incr_fn_tr_658b6c : rt::Script<rt::BarReads{.high = 2, .low = 2, .close =
 // the first n true ranges.
 struct Incr_fn_atr_ffd7a8 : rt::Script<rt::BarReads{.high = 2, .low = 2, .close = 2}> {
     static constexpr const char* name = "Incr_fn_atr_ffd7a8";
-    static constexpr Text params = "_6705_length";
+    static constexpr std::array params{"_6705_length"};
     using Script::Script;
 
     // The average true range over a resolved length: appends this
@@ -181,7 +181,7 @@ struct RsiRecord {
 // flat ones NaN).
 struct Incr_fn_rsi_d030be : rt::Script<> {
     static constexpr const char* name = "Incr_fn_rsi_d030be";
-    static constexpr Text params = "_6707_src, _6708_length";
+    static constexpr std::array params{"_6707_src", "_6708_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -198,7 +198,7 @@ struct Incr_fn_rsi_d030be : rt::Script<> {
 // the warm-up; no zero test (a flat window gives NaN).
 struct Incr_fn_cci_9e5fac : rt::Script<> {
     static constexpr const char* name = "Incr_fn_cci_9e5fac";
-    static constexpr Text params = "_6710_src, _6711_length";
+    static constexpr std::array params{"_6710_src", "_6711_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -223,7 +223,7 @@ struct Incr_fn_cci_9e5fac : rt::Script<> {
 // reaches offset −1.
 struct Incr_fn_stdev_f596bf : rt::Script<> {
     static constexpr const char* name = "Incr_fn_stdev_f596bf";
-    static constexpr Text params = "_6713_src, _6714_length, _6715_biased";
+    static constexpr std::array params{"_6713_src", "_6714_length", "_6715_biased"};
     using Script::Script;
 
     // The standard deviation of x over a resolved length; `biased` is the

@@ -5,13 +5,13 @@
 // Building blocks, stateless (they read the series only), each described at
 // its class below: Incr_fn_swma_21760e::step, the symmetric average, and
 // Incr_fn_lwma_84b5a6::step, the linearly weighted one.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/fault.hpp"
-#include "core/text.hpp"
 #include "indicators/basic/averages.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
@@ -23,7 +23,7 @@ namespace vuzad::ind {
 // separately; NaN for the first three bars and while a NaN is in the window.
 struct Incr_fn_swma_21760e : rt::Script<> {
     static constexpr const char* name = "Incr_fn_swma_21760e";
-    static constexpr Text params = "_6677_src";
+    static constexpr std::array params{"_6677_src"};
     using Script::Script;
 
     // The symmetric average of the last four values of x; NaN while fewer
@@ -51,7 +51,7 @@ struct Incr_fn_swma_21760e : rt::Script<> {
 // evaluation n; NaN while a NaN is in the window and for n ≤ 0.
 struct Incr_fn_lwma_84b5a6 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lwma_84b5a6";
-    static constexpr Text params = "_6691_src, _6692_length";
+    static constexpr std::array params{"_6691_src", "_6692_length"};
     using Script::Script;
 
     // The linearly weighted average of the last `length` values of x (a
@@ -91,7 +91,7 @@ struct Incr_fn_lwma_84b5a6 : rt::Script<> {
 // wma(src, n), n default 14: the same average as lwma.
 struct Incr_fn_wma_49031a : rt::Script<> {
     static constexpr const char* name = "Incr_fn_wma_49031a";
-    static constexpr Text params = "_6688_src, _6689_length";
+    static constexpr std::array params{"_6688_src", "_6689_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -108,7 +108,7 @@ struct Incr_fn_wma_49031a : rt::Script<> {
 // n < 2.
 struct Incr_fn_hma_1e7088 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_hma_1e7088";
-    static constexpr Text params = "_6694_src, _6695_length";
+    static constexpr std::array params{"_6694_src", "_6695_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -136,7 +136,7 @@ struct Incr_fn_hma_1e7088 : rt::Script<> {
 // averages warm up separately; no zero test (volumes summing to 0 give NaN).
 struct Incr_fn_vwma_5a1292 : rt::Script<rt::BarReads{.volume = rt::all}> {
     static constexpr const char* name = "Incr_fn_vwma_5a1292";
-    static constexpr Text params = "_6697_src, _6698_length";
+    static constexpr std::array params{"_6697_src", "_6698_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -175,7 +175,7 @@ inline double binet_weight(std::int64_t k) {
 // their weights stay); NaN once a weight overflows (n ≥ 1475).
 struct Incr_fn_fwma_4b0527 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_fwma_4b0527";
-    static constexpr Text params = "_6929_src, _6930_length";
+    static constexpr std::array params{"_6929_src", "_6930_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {

@@ -7,10 +7,10 @@
 // the ScriptCtx or appends to a series): the scans
 // Incr_fn_highestbars_054f68::step and Incr_fn_lowestbars_52a2e9::step,
 // extremum_value, and highest_value and lowest_value.
+#include <array>
 #include <cmath>
 #include <cstdint>
 
-#include "core/text.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
 #include "runtime/series.hpp"
@@ -92,7 +92,7 @@ rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::Opt
 // na for the first length − 1 calls. Length ≤ 0: compares one bar back only.
 struct Incr_fn_highestbars_054f68 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_highestbars_054f68";
-    static constexpr Text params = "_6665_src, _6666_length";
+    static constexpr std::array params{"_6665_src", "_6666_length"};
     using Script::Script;
 
     // The scan of one call site: the negated offset (0 or negative) of the
@@ -115,7 +115,7 @@ struct Incr_fn_highestbars_054f68 : rt::Script<> {
 // lowestbars: highestbars with the lowest value; ties also to the oldest bar.
 struct Incr_fn_lowestbars_52a2e9 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lowestbars_52a2e9";
-    static constexpr Text params = "_6668_src, _6669_length";
+    static constexpr std::array params{"_6668_src", "_6669_length"};
     using Script::Script;
 
     // The scan of highestbars for the lowest value.
@@ -146,7 +146,7 @@ inline double lowest_value(ExtremumState& state, const rt::FloatSeries& x, rt::O
 // warm-up and whenever the current value is NaN.
 struct Incr_fn_highest_7a8c77 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_highest_7a8c77";
-    static constexpr Text params = "_6671_src, _6672_length";
+    static constexpr std::array params{"_6671_src", "_6672_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -163,7 +163,7 @@ struct Incr_fn_highest_7a8c77 : rt::Script<> {
 // warm-up and whenever the current value is NaN.
 struct Incr_fn_lowest_fb69c1 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lowest_fb69c1";
-    static constexpr Text params = "_6674_src, _6675_length";
+    static constexpr std::array params{"_6674_src", "_6675_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {

@@ -5,11 +5,11 @@
 //
 // Each class embeds the call-site records of the building blocks it uses and
 // calls their shared operations; every call site keeps its own record.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <tuple>
 
-#include "core/text.hpp"
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/statistics.hpp"
 #include "indicators/basic/windows.hpp"
@@ -56,7 +56,7 @@ struct BollingerState : rt::Script<> {
 // while the basis (warm-up: n valid inputs) or d is NaN.
 struct Incr_fn_bollinger_bands_32acba : BollingerState {
     static constexpr const char* name = "Incr_fn_bollinger_bands_32acba";
-    static constexpr Text params = "_6748_src, _6749_length, _6750_mult";
+    static constexpr std::array params{"_6748_src", "_6749_length", "_6750_mult"};
     using BollingerState::BollingerState;
 
     std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult) {
@@ -70,7 +70,7 @@ struct Incr_fn_bollinger_bands_32acba : BollingerState {
 // warm-up; no zero test on the basis.
 struct Incr_fn_bollinger_bands_width_8baf21 : BollingerState {
     static constexpr const char* name = "Incr_fn_bollinger_bands_width_8baf21";
-    static constexpr Text params = "_6739_src, _6740_length, _6741_mult";
+    static constexpr std::array params{"_6739_src", "_6740_length", "_6741_mult"};
     using BollingerState::BollingerState;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult) {
@@ -83,7 +83,7 @@ struct Incr_fn_bollinger_bands_width_8baf21 : BollingerState {
 // warm-up; coinciding bands give an infinity or NaN.
 struct Incr_fn_bollinger_bands_pct_b_6fc98c : BollingerState {
     static constexpr const char* name = "Incr_fn_bollinger_bands_pct_b_6fc98c";
-    static constexpr Text params = "_6730_src, _6731_length, _6732_mult";
+    static constexpr std::array params{"_6730_src", "_6731_length", "_6732_mult"};
     using BollingerState::BollingerState;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult) {
@@ -98,7 +98,7 @@ struct Incr_fn_bollinger_bands_pct_b_6fc98c : BollingerState {
 // (low) is NaN. src is kept but never read.
 struct Incr_fn_donchian_channel_9d2e10 : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all}> {
     static constexpr const char* name = "Incr_fn_donchian_channel_9d2e10";
-    static constexpr Text params = "_6793_src, _6794_length";
+    static constexpr std::array params{"_6793_src", "_6794_length"};
     using Script::Script;
 
     // The channel is of the bars' highs and lows: src is taken and never
@@ -121,7 +121,7 @@ struct Incr_fn_donchian_channel_9d2e10 : rt::Script<rt::BarReads{.high = rt::all
 // value once both windows are warm (evaluation max(p, q) with valid bars).
 struct Incr_fn_chande_kroll_stop_5bcc8e : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all, .close = 2}> {
     static constexpr const char* name = "Incr_fn_chande_kroll_stop_5bcc8e";
-    static constexpr Text params = "_6761_atr_length, _6762_atr_coeff, _6763_stop_length";
+    static constexpr std::array params{"_6761_atr_length", "_6762_atr_coeff", "_6763_stop_length"};
     using Script::Script;
 
     std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam atr_length, rt::FloatParam atr_coeff,
@@ -162,7 +162,7 @@ struct Incr_fn_chande_kroll_stop_5bcc8e : rt::Script<rt::BarReads{.high = rt::al
 // previous atr is NaN (bars 1 to k).
 struct Incr_fn_supertrend_d581dc : rt::Script<rt::BarReads{.high = 2, .low = 2, .close = 2}> {
     static constexpr const char* name = "Incr_fn_supertrend_d581dc";
-    static constexpr Text params = "_6719_src, _6720_factor, _6721_atr_period";
+    static constexpr std::array params{"_6719_src", "_6720_factor", "_6721_atr_period"};
     using Script::Script;
 
     std::tuple<double, rt::OptInt> eval(const rt::BarRef& bar, double src_value, rt::FloatValue factor,
@@ -223,7 +223,7 @@ struct Incr_fn_supertrend_d581dc : rt::Script<rt::BarReads{.high = 2, .low = 2, 
 // first n - 1 evaluations; no test for a zero range or n = 1.
 struct Incr_fn_choppiness_index_d4614b : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all, .close = 2}> {
     static constexpr const char* name = "Incr_fn_choppiness_index_d4614b";
-    static constexpr Text params = "_6772_length";
+    static constexpr std::array params{"_6772_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, rt::IntParam length) {
@@ -254,7 +254,7 @@ struct Incr_fn_choppiness_index_d4614b : rt::Script<rt::BarReads{.high = rt::all
 // 1.5n-th or so and the (2n − 1)th.
 struct Incr_fn_relative_volatility_index_b22a18 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_relative_volatility_index_b22a18";
-    static constexpr Text params = "_6813_src, _6814_length";
+    static constexpr std::array params{"_6813_src", "_6814_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {

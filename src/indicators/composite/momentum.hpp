@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <tuple>
 
-#include "core/text.hpp"
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/series.hpp"
 #include "indicators/basic/weighted.hpp"
@@ -25,7 +24,7 @@ namespace vuzad::ind {
 // input is accepted and never read.
 struct Incr_fn_trix_afe93d : rt::Script<rt::BarReads{.close = 1}> {
     static constexpr const char* name = "Incr_fn_trix_afe93d";
-    static constexpr Text params = "_6908_src, _6909_length";
+    static constexpr std::array params{"_6908_src", "_6909_length"};
     using Script::Script;
 
     // The average is of the log of the bar's close: src is taken and never
@@ -60,7 +59,7 @@ struct Incr_fn_trix_afe93d : rt::Script<rt::BarReads{.close = 1}> {
 // change being NaN on the first; a flat src gives 0 / 0 = NaN (no zero test).
 struct Incr_fn_true_strength_index_ea81e3 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_true_strength_index_ea81e3";
-    static constexpr Text params = "_6911_src, _6912_long_length, _6913_short_length";
+    static constexpr std::array params{"_6911_src", "_6912_long_length", "_6913_short_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam long_length, rt::IntParam short_length) {
@@ -100,9 +99,9 @@ struct Incr_fn_true_strength_index_ea81e3 : rt::Script<> {
 // the signal on 53; each average warms up on the valid rates it has seen.
 struct Incr_fn_know_sure_thing_a5585c : rt::Script<> {
     static constexpr const char* name = "Incr_fn_know_sure_thing_a5585c";
-    static constexpr Text params =
-        "_6888_src, _6889_roc_length1, _6890_roc_length2, _6891_roc_length3, _6892_roc_length4, _6893_sma_length1, "
-        "_6894_sma_length2, _6895_sma_length3, _6896_sma_length4, _6897_sig_length";
+    static constexpr std::array params{
+        "_6888_src",         "_6889_roc_length1", "_6890_roc_length2", "_6891_roc_length3", "_6892_roc_length4",
+        "_6893_sma_length1", "_6894_sma_length2", "_6895_sma_length3", "_6896_sma_length4", "_6897_sig_length"};
     using Script::Script;
 
     std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam roc_length1,
@@ -139,7 +138,8 @@ struct Incr_fn_know_sure_thing_a5585c : rt::Script<> {
 // 24th); NaN while one of the last w sums is NaN, and for w ≤ 0.
 struct Incr_fn_coppock_curve_b994ba : rt::Script<> {
     static constexpr const char* name = "Incr_fn_coppock_curve_b994ba";
-    static constexpr Text params = "_6788_src, _6789_wma_length, _6790_long_roc_length, _6791_short_roc_length";
+    static constexpr std::array params{"_6788_src", "_6789_wma_length", "_6790_long_roc_length",
+                                       "_6791_short_roc_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam wma_length, rt::IntParam long_roc_length,

@@ -3,10 +3,10 @@
 // two averages of it compared with each other, or the series against its own
 // past. Every average is a call-site record of its own; lengths that are given
 // enter the formulas unchecked.
+#include <array>
 #include <cstdint>
 #include <limits>
 
-#include "core/text.hpp"
 #include "indicators/basic/averages.hpp"
 #include "market/ctx.hpp"
 #include "runtime/ctx.hpp"
@@ -38,7 +38,7 @@ inline EmaPair ema_pair(EmaState& first, rt::OptInt first_length, EmaState& seco
 // 26th evaluation); NaN while either average is NaN.
 struct Incr_fn_macd_4ec95a : rt::Script<> {
     static constexpr const char* name = "Incr_fn_macd_4ec95a";
-    static constexpr Text params = "_6799_src, _6800_short_length, _6801_long_length";
+    static constexpr std::array params{"_6799_src", "_6800_short_length", "_6801_long_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam short_length, rt::IntParam long_length) {
@@ -59,7 +59,7 @@ struct Incr_fn_macd_4ec95a : rt::Script<> {
 // (NaN when the difference is 0 too).
 struct Incr_fn_price_oscillator_ee457b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_price_oscillator_ee457b";
-    static constexpr Text params = "_6804_src, _6805_short_length, _6806_long_length";
+    static constexpr std::array params{"_6804_src", "_6805_short_length", "_6806_long_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam short_length, rt::IntParam long_length) {
@@ -93,7 +93,7 @@ inline std::int64_t saturating_int(double v) noexcept {
 // matter; warm-up and na rule as macd.
 struct Incr_fn_absolute_price_oscillator_63159c : rt::Script<> {
     static constexpr const char* name = "Incr_fn_absolute_price_oscillator_63159c";
-    static constexpr Text params = "_6882_src, _6883_fast_length, _6884_slow_length";
+    static constexpr std::array params{"_6882_src", "_6883_fast_length", "_6884_slow_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam fast_length, rt::IntParam slow_length) {
@@ -120,7 +120,7 @@ struct Incr_fn_absolute_price_oscillator_63159c : rt::Script<> {
 // d is first a number on evaluation max(fast, slow), the result one later.
 struct Incr_fn_awesome_oscillator_d8677b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_awesome_oscillator_d8677b";
-    static constexpr Text params = "_6723_src, _6724_slow_length, _6725_fast_length";
+    static constexpr std::array params{"_6723_src", "_6724_slow_length", "_6725_fast_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam slow_length, rt::IntParam fast_length) {
@@ -157,7 +157,7 @@ inline std::int64_t displacement(std::int64_t n) noexcept {
 // centered, n + b otherwise.
 struct Incr_fn_detrended_price_oscillator_9df5db : rt::Script<rt::BarReads{.close = rt::all}> {
     static constexpr const char* name = "Incr_fn_detrended_price_oscillator_9df5db";
-    static constexpr Text params = "_6870_length, _6871_centered";
+    static constexpr std::array params{"_6870_length", "_6871_centered"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, rt::IntParam length, rt::BoolParam centered) {
@@ -183,7 +183,7 @@ struct Incr_fn_detrended_price_oscillator_9df5db : rt::Script<rt::BarReads{.clos
 // after a NaN close).
 struct Incr_fn_bull_bear_power_fff87b : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = rt::all}> {
     static constexpr const char* name = "Incr_fn_bull_bear_power_fff87b";
-    static constexpr Text params = "_6876_length";
+    static constexpr std::array params{"_6876_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, rt::IntParam length) {
@@ -206,7 +206,7 @@ struct Incr_fn_bull_bear_power_fff87b : rt::Script<rt::BarReads{.high = 1, .low 
 // on every evaluation for a negative n.
 struct Incr_fn_momentum_4672da : rt::Script<> {
     static constexpr const char* name = "Incr_fn_momentum_4672da";
-    static constexpr Text params = "_6905_src, _6906_length";
+    static constexpr std::array params{"_6905_src", "_6906_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {

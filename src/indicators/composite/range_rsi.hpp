@@ -4,11 +4,11 @@
 // average keeps its own record; call sites that read the history of the same
 // value read one series of it. Zero ranges are not tested: they give
 // ±infinity, or NaN for 0 / 0.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <tuple>
 
-#include "core/text.hpp"
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/series.hpp"
 #include "indicators/basic/statistics.hpp"
@@ -26,7 +26,7 @@ namespace vuzad::ind {
 // count calls).
 struct Incr_fn_williams_pct_r_73e9b8 : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all}> {
     static constexpr const char* name = "Incr_fn_williams_pct_r_73e9b8";
-    static constexpr Text params = "_6858_src, _6859_length";
+    static constexpr std::array params{"_6858_src", "_6859_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -51,7 +51,7 @@ struct Incr_fn_williams_pct_r_73e9b8 : rt::Script<rt::BarReads{.high = rt::all, 
 // gives NaN.
 struct Incr_fn_stochastic_rsi_1581f9 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_stochastic_rsi_1581f9";
-    static constexpr Text params = "_6820_src, _6821_stoch_length, _6822_rsi_length, _6823_k, _6824_d";
+    static constexpr std::array params{"_6820_src", "_6821_stoch_length", "_6822_rsi_length", "_6823_k", "_6824_d"};
     using Script::Script;
 
     std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam stoch_length,
@@ -93,7 +93,7 @@ struct Incr_fn_stochastic_rsi_1581f9 : rt::Script<> {
 // max(lengths) + 1.
 struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = 2}> {
     static constexpr const char* name = "Incr_fn_ultimate_oscillator_78eef6";
-    static constexpr Text params = "_6833_fast_length, _6834_medium_length, _6835_slow_length";
+    static constexpr std::array params{"_6833_fast_length", "_6834_medium_length", "_6835_slow_length"};
     using Script::Script;
 
     // One averaging call site: its windowed sums of the buying pressure and
@@ -104,9 +104,9 @@ struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .
         SmaState tr_sum;
 
         // Σbp / Σtr over the last n evaluations of this call site.
-        double step(const rt::FloatSeries& bp, const rt::FloatSeries& tr, rt::OptInt n) {
-            const double bp_total = bp_sum.window_sum(bp, n);
-            const double tr_total = tr_sum.window_sum(tr, n);
+        double step(const rt::FloatSeries& pressure, const rt::FloatSeries& range, rt::OptInt n) {
+            const double bp_total = bp_sum.window_sum(pressure, n);
+            const double tr_total = tr_sum.window_sum(range, n);
             return bp_total / tr_total;
         }
     };
@@ -136,7 +136,7 @@ struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .
 // symmetric averages start on the fourth.
 struct Incr_fn_relative_vigor_index_6c9f08 : rt::Script<rt::BarReads{.open = 1, .high = 1, .low = 1, .close = 1}> {
     static constexpr const char* name = "Incr_fn_relative_vigor_index_6c9f08";
-    static constexpr Text params = "_6811_length";
+    static constexpr std::array params{"_6811_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, rt::IntParam length) {
@@ -206,7 +206,7 @@ inline double next_streak(const rt::FloatSeries& src, double previous) {
 // and when the current rate is NaN.
 struct Incr_fn_connors_rsi_91e451 : rt::Script<rt::BarReads{.bar_index = 1}> {
     static constexpr const char* name = "Incr_fn_connors_rsi_91e451";
-    static constexpr Text params = "_6779_src, _6780_rsi_length, _6781_up_down_length, _6782_roc_length";
+    static constexpr std::array params{"_6779_src", "_6780_rsi_length", "_6781_up_down_length", "_6782_roc_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam rsi_length, rt::IntParam up_down_length,
@@ -253,7 +253,7 @@ inline std::int64_t wrapping_mul(std::int64_t a, std::int64_t b) noexcept {
 // First value on evaluation n + 1; n = 0 gives NaN (0 / 0).
 struct Incr_fn_aroon_7db472 : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all}> {
     static constexpr const char* name = "Incr_fn_aroon_7db472";
-    static constexpr Text params = "_6717_length";
+    static constexpr std::array params{"_6717_length"};
     using Script::Script;
 
     std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam length) {
@@ -278,7 +278,7 @@ struct Incr_fn_aroon_7db472 : rt::Script<rt::BarReads{.high = rt::all, .low = rt
 // bar; high = low gives ±infinity, or NaN when close = open too.
 struct Incr_fn_balance_of_power_937a36 : rt::Script<rt::BarReads{.open = 1, .high = 1, .low = 1, .close = 1}> {
     static constexpr const char* name = "Incr_fn_balance_of_power_937a36";
-    static constexpr Text params = "";
+    static constexpr std::array<const char*, 0> params{};
     using Script::Script;
 
     double eval(const rt::BarRef& bar) {

@@ -5,10 +5,10 @@
 //
 // Each class embeds the call-site records of the building blocks it uses and
 // calls their shared operations; every call site keeps its own record.
+#include <array>
 #include <cmath>
 #include <tuple>
 
-#include "core/text.hpp"
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/statistics.hpp"
 #include "market/ctx.hpp"
@@ -22,7 +22,7 @@ namespace vuzad::ind {
 // first change is NaN, so the first value comes on evaluation n + 1.
 struct Incr_fn_elder_force_index_119abf : rt::Script<rt::BarReads{.close = 2, .volume = 1}> {
     static constexpr const char* name = "Incr_fn_elder_force_index_119abf";
-    static constexpr Text params = "_6942_length";
+    static constexpr std::array params{"_6942_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, rt::IntParam length) {
@@ -42,7 +42,7 @@ struct Incr_fn_elder_force_index_119abf : rt::Script<rt::BarReads{.close = 2, .v
 // zero volume gives an infinite movement.
 struct Incr_fn_ease_of_movement_edefae : rt::Script<rt::BarReads{.high = 1, .low = 1, .volume = 1, .hl2 = 2}> {
     static constexpr const char* name = "Incr_fn_ease_of_movement_edefae";
-    static constexpr Text params = "_6939_length, _6940_divisor";
+    static constexpr std::array params{"_6939_length", "_6940_divisor"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, rt::IntParam length, rt::IntParam divisor) {
@@ -65,7 +65,7 @@ struct Incr_fn_ease_of_movement_edefae : rt::Script<rt::BarReads{.high = 1, .low
 // evaluation whose change is NaN adds to both; NaN until n valid flows.
 struct Incr_fn_money_flow_index_b3d0e8 : rt::Script<rt::BarReads{.volume = 1}> {
     static constexpr const char* name = "Incr_fn_money_flow_index_b3d0e8";
-    static constexpr Text params = "_6936_src, _6937_length";
+    static constexpr std::array params{"_6936_src", "_6937_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -100,7 +100,7 @@ struct Incr_fn_money_flow_index_b3d0e8 : rt::Script<rt::BarReads{.volume = 1}> {
 struct Incr_fn_chaikin_money_flow_a14709
     : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = 1, .volume = rt::all}> {
     static constexpr const char* name = "Incr_fn_chaikin_money_flow_a14709";
-    static constexpr Text params = "_6756_length";
+    static constexpr std::array params{"_6756_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, rt::IntParam length) {
@@ -128,7 +128,7 @@ struct Incr_fn_chaikin_money_flow_a14709
 // s default 5, l default 10, used in the order given; NaN until both are warm.
 struct Incr_fn_volume_oscillator_3a615c : rt::Script<rt::BarReads{.volume = rt::all}> {
     static constexpr const char* name = "Incr_fn_volume_oscillator_3a615c";
-    static constexpr Text params = "_6845_short_length, _6846_long_length";
+    static constexpr std::array params{"_6845_short_length", "_6846_long_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, rt::IntParam short_length, rt::IntParam long_length) {
@@ -147,7 +147,7 @@ struct Incr_fn_volume_oscillator_3a615c : rt::Script<rt::BarReads{.volume = rt::
 // open or close counts as neither but is still a valid count of 0.
 struct Incr_fn_advance_decline_ratio_cf64fb : rt::Script<rt::BarReads{.open = 1, .close = 1}> {
     static constexpr const char* name = "Incr_fn_advance_decline_ratio_cf64fb";
-    static constexpr Text params = "_6864_length";
+    static constexpr std::array params{"_6864_length"};
     using Script::Script;
 
     double eval(const rt::BarRef& bar, rt::IntParam length) {
@@ -175,7 +175,7 @@ struct Incr_fn_advance_decline_ratio_cf64fb : rt::Script<rt::BarReads{.open = 1,
 // first movements are NaN, so the first values come on evaluation n + 1.
 struct Incr_fn_vortex_indicator_570eaa : rt::Script<rt::BarReads{.high = 2, .low = 2, .close = 2}> {
     static constexpr const char* name = "Incr_fn_vortex_indicator_570eaa";
-    static constexpr Text params = "_6851_length";
+    static constexpr std::array params{"_6851_length"};
     using Script::Script;
 
     std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam length) {

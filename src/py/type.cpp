@@ -1,4 +1,4 @@
-#include "py/cls.hpp"
+#include "py/type.hpp"
 
 #include <deque>
 
@@ -89,10 +89,10 @@ void build_type(const char* name, std::size_t basic_size, std::vector<Member> me
     type.release();
 }
 
-void report_foreign_drop(const char* type_path) noexcept {
+void report_foreign_drop(const std::string& type_path) noexcept {
     PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
     PyErr_Fetch(&type, &value, &tb);
-    const std::string message = std::string(type_path) + " is unsendable, but is being dropped on another thread";
+    const std::string message = type_path + " is unsendable, but is being dropped on another thread";
     PyErr_SetString(PyExc_RuntimeError, message.c_str());
     PyErr_WriteUnraisable(nullptr);
     PyErr_Restore(type, value, tb);

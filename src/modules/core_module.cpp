@@ -44,4 +44,4 @@ py::ModuleSpec core_module{
 
 }  // namespace vuzad
 
-extern "C" PyMODINIT_FUNC PyInit_vuzad_core() { return vuzad::py::module_entry(vuzad::core_module); }
+PyMODINIT_FUNC PyInit_vuzad_core() { return vuzad::py::module_entry(vuzad::core_module); }

@@ -1,0 +1,4 @@
+// Part 3 of the registration of `_lib`'s classes (lib/registry.hpp).
+#include "lib/lib_classes.hpp"
+
+template void vuzad::lib::add_lib_part<3>(PyObject* module);
