@@ -162,23 +162,30 @@ bool read_float_buffer(PyObject* o, std::vector<double>& out);
 // code, so the list cannot change while they are read.
 std::vector<double> read_float_list(PyObject* list);
 
+// A vector as a new list of its elements, each converted.
+template <class T>
+Ref list_of(const std::vector<T>& v) {
+    Ref list = checked(PyList_New(static_cast<Py_ssize_t>(v.size())));
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), to_py(v[i]).release());
+    }
+    return list;
+}
+
 template <class T>
 struct Convert<std::vector<T>> {
     static std::vector<T> from(PyObject* o) {
-        if constexpr (std::is_same_v<T, double>) {
-            std::vector<double> out;
-            if (read_float_buffer(o, out)) return out;
-            if (PyList_Check(o)) return read_float_list(o);
-        }
         return sequence_to_vector<T>(o, [](PyObject* item) { return from_py<T>(item); });
     }
-    static Ref to(const std::vector<T>& v) {
-        Ref list = checked(PyList_New(static_cast<Py_ssize_t>(v.size())));
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), to_py(v[i]).release());
-        }
-        return list;
-    }
+    static Ref to(const std::vector<T>& v) { return list_of(v); }
+};
+
+// Floats: a float buffer and a list of floats each in one pass, with exactly
+// the result of the element walk; any other sequence element by element.
+template <>
+struct Convert<std::vector<double>> {
+    static std::vector<double> from(PyObject* o);
+    static Ref to(const std::vector<double>& v) { return list_of(v); }
 };
 
 template <class... T>
@@ -206,7 +213,7 @@ struct Convert<std::tuple<T...>> {
     }
 };
 
-// Timezone-aware datetimes in UTC, and timedeltas.
+// Timezone-aware datetimes in UTC, and timedeltas (convert_time.cpp).
 template <>
 struct Convert<Instant> {
     static Instant from(PyObject* o);
