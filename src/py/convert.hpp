@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/instant.hpp"
+#include "core/text.hpp"
 #include "py/error.hpp"
 
 namespace vuzad::py {
@@ -30,6 +31,21 @@ T from_py(PyObject* o) {
 template <class T>
 Ref to_py(T&& v) {
     return Convert<std::remove_cvref_t<T>>::to(std::forward<T>(v));
+}
+
+// The str `N`, interned on first use and kept for the process: the names
+// that conversions look up on every call.
+template <Text N>
+PyObject* interned() {
+    static PyObject* cell = nullptr;
+    if (cell == nullptr) cell = checked(PyUnicode_InternFromString(N.c_str())).release();
+    return cell;
+}
+
+// The attribute `N` of `o`.
+template <Text N>
+Ref attribute(PyObject* o) {
+    return checked(PyObject_GetAttr(o, interned<N>()));
 }
 
 // A borrowed Python object passed through untouched.
@@ -152,10 +168,19 @@ std::vector<T> sequence_to_vector(PyObject* o, F&& convert) {
     return out;
 }
 
-// A float buffer (a one-dimensional C-contiguous float64 numpy array in
-// native byte order, or an array.array('d')) copied into `out` in one pass.
+// Objects of numpy and pandas, recognised by their exact type without
+// importing either: `is_pandas(o, "Series")` is true only for an object of
+// exactly the class `pandas.Series` of the pandas already in `sys.modules`
+// (an object of pandas cannot exist before pandas is imported).
+bool is_ndarray(PyObject* o);
+bool is_pandas(PyObject* o, const char* name);
+
+// A buffer of native 64-bit elements, one-dimensional and C-contiguous, of
+// an exact numpy ndarray, array.array or memoryview, copied into `out` in one
+// pass: float64 ("d") for `read_float_buffer`, int64 for `read_int64_buffer`.
 // Returns false, and leaves `out` alone, for any other object.
 bool read_float_buffer(PyObject* o, std::vector<double>& out);
+bool read_int64_buffer(PyObject* o, std::vector<std::int64_t>& out);
 
 // A list of floats, read as any list is (see walk_sequence), with exact
 // floats taken without a reference of their own: reading one runs no Python
@@ -180,8 +205,9 @@ struct Convert<std::vector<T>> {
     static Ref to(const std::vector<T>& v) { return list_of(v); }
 };
 
-// Floats: a float buffer and a list of floats each in one pass, with exactly
-// the result of the element walk; any other sequence element by element.
+// Floats: a list of floats, a float buffer and a pandas Series or Index of
+// float64 each in one pass, with exactly the result of the element walk;
+// any other sequence element by element.
 template <>
 struct Convert<std::vector<double>> {
     static std::vector<double> from(PyObject* o);
@@ -197,8 +223,9 @@ struct Convert<std::tuple<T...>> {
         }(std::index_sequence_for<T...>{});
         return tuple;
     }
-    // Without raising, where every element converts so: null with the
-    // Python error set when an object cannot be made.
+    // Without raising, where every element converts so (values that hold no
+    // other object): null with the Python error set when an object cannot be
+    // made.
     static PyObject* make(const std::tuple<T...>& t) noexcept
         requires(requires(const T& v) { Convert<T>::make(v); } && ...)
     {
@@ -209,7 +236,14 @@ struct Convert<std::tuple<T...>> {
             // release.
             return ((PyTuple_SetItem(tuple.get(), I, Convert<T>::make(std::get<I>(t))) == 0) && ...);
         }(std::index_sequence_for<T...>{});
-        return made ? tuple.release() : nullptr;
+        if (!made) return nullptr;
+        // Its elements are floats, ints, bools or None, or such tuples, none
+        // tracked by the cycle collector, which would itself untrack the
+        // tuple on its first pass over it. Untracked now, a long `collect`
+        // leaves no million tuples for the collection after it to traverse,
+        // which would fall on whatever call comes next.
+        PyObject_GC_UnTrack(tuple.get());
+        return tuple.release();
     }
 };
 
