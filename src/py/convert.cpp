@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/memory.hpp"
+
 namespace vuzad::py {
 
 std::uint64_t Convert<std::uint64_t>::from(PyObject* o) {
@@ -156,6 +158,7 @@ bool read_buffer(PyObject* o, std::initializer_list<const char*> letters, std::v
     const Py_ssize_t size = PyObject_Size(bytes.get());
     if (size < 0) throw ErrorAlreadySet{};
     std::vector<T> values(static_cast<std::size_t>(size) / sizeof(T));
+    advise_huge_pages(values.data(), values.size() * sizeof(T));
     if (!values.empty()) {
         const Ref target =
             checked(PyMemoryView_FromMemory(reinterpret_cast<char*>(values.data()), size, writable_memory));

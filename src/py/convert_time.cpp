@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/memory.hpp"
+
 namespace vuzad::py {
 
 namespace {
@@ -218,6 +220,7 @@ bool read_utc_series(PyObject* o, std::vector<std::optional<Instant>>& out) {
     const std::int64_t counts_per_micro = per_second >= micros_per_second ? per_second / micros_per_second : 1;
     std::vector<std::optional<Instant>> times;
     times.reserve(raw.size());
+    advise_huge_pages(times.data(), raw.size() * sizeof(times[0]));
     for (const std::int64_t count : raw) {
         if (count == missing) {
             times.emplace_back();
