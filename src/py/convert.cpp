@@ -119,9 +119,9 @@ bool has_native_format(PyObject* view, std::initializer_list<const char*> letter
     Py_ssize_t length = 0;
     const char* text = PyUnicode_AsUTF8AndSize(format.get(), &length);
     if (text == nullptr) throw ErrorAlreadySet{};
-    const std::string_view f(text, static_cast<std::size_t>(length));
-    return std::any_of(letters.begin(), letters.end(),
-                       [&](const char* letter) { return f == letter || (f.size() == 2 && f[0] == '@' && f.substr(1) == letter); });
+    std::string_view f(text, static_cast<std::size_t>(length));
+    if (f.starts_with('@')) f.remove_prefix(1);
+    return std::any_of(letters.begin(), letters.end(), [&](const char* letter) { return f == letter; });
 }
 
 // PyBUF_WRITE: PyMemoryView_FromMemory is in the stable ABI since 3.3, but

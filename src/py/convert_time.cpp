@@ -1,5 +1,6 @@
 // Conversions of instants and durations, through the `datetime` module's
-// public attributes and methods: the limited API has no datetime C API.
+// public attributes, methods and type slots: the limited API has no datetime
+// C API. And the time columns of a data frame.
 #include "py/convert_time.hpp"
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/fault.hpp"
 #include "core/memory.hpp"
 
 namespace vuzad::py {
@@ -19,7 +21,7 @@ struct DatetimeApi {
     PyObject* datetime_type;
     PyObject* timedelta_type;
     PyObject* utc;
-    PyObject* epoch;            // 1970-01-01T00:00:00+00:00
+    PyObject* epoch;       // 1970-01-01T00:00:00+00:00
     PyObject* zero_delta;  // timedelta(0)
     // datetime's own subtraction, the function behind `datetime.__sub__`.
     binaryfunc subtract;
@@ -38,7 +40,7 @@ const DatetimeApi& datetime_api() {
     // PyType_GetSlot reads a slot of a static type since 3.10.
     const auto subtract = reinterpret_cast<binaryfunc>(
         PyType_GetSlot(reinterpret_cast<PyTypeObject*>(datetime_type.get()), Py_nb_subtract));
-    if (subtract == nullptr) throw ErrorAlreadySet{};
+    if (subtract == nullptr) fault("datetime has no subtraction slot");
     if (cell == nullptr) {
         // Kept for the life of the process, like the module itself.
         cell = new DatetimeApi{datetime_type.release(), timedelta_type.release(), utc.release(),
@@ -107,7 +109,6 @@ Ref Convert<Duration>::to(Duration d) {
     return checked(PyObject_CallFunction(api.timedelta_type, "LLL", static_cast<long long>(days),
                                          static_cast<long long>(secs), static_cast<long long>(d.nanos / 1000)));
 }
-
 
 // ---- time columns ----
 
