@@ -67,13 +67,14 @@ def list_signals(up, down):
     return [vc.Signal.Long() if u else vc.Signal.Short() if d else None for u, d in zip(up, down)]
 
 
-def ours(frame, form):
-    """This library's script; `form` is "dict" or "list"."""
+def ours(frame, form, close_from_frame=False):
+    """This library's script; `form` is "dict" or "list". The averages read
+    the store's close column, or with `close_from_frame` the frame's."""
     s = Stages()
     store = vc.Ohlcv.from_pandas(frame)
     ctx = vc.Ctx(store)
     s.done("load")
-    close = store.close
+    close = frame["close"] if close_from_frame else store.close
     slow = SMA(ctx.copy()).collect(close, SLOW)
     fast = EMA(ctx.copy()).collect(close, FAST)
     rsi = RSI(ctx.copy()).collect(close, 14)
@@ -188,6 +189,12 @@ def run(bench):
                                          peer="vectorbt: MA, RSI, BBANDS, ATR, from_signals, stats"))
         row.notes.append(stages.shares())
         up_crossings[form] = crossings
+    stages, _ = best_run(repeat, lambda: ours(m.frame, "list", close_from_frame=True))
+    row = bench.add(Row("  ... the close Series of the frame", m.n, stages.total,
+                        peer="vectorbt: MA, RSI, BBANDS, ATR, from_signals, stats"))
+    row.notes.append("the averages read df['close'] (a float64 Series, read in one pass) instead of the "
+                     f"store's close list; {stages.shares()}")
+    rows["series"] = row
     vbt = bench.peers.get("vectorbt")
     if vbt is None:
         for row in rows.values():
@@ -203,9 +210,10 @@ def run(bench):
                                   f"is excluded")
         if crossings != up_crossings["list"]:
             rows["list"].notes.append(f"crossings up: ours {up_crossings['list']:,}, vectorbt {crossings:,}")
-    for form, row in rows.items():
-        bench.goal(f"workflow with signal_{form}: at most 1.5x vectorbt's", ratio(row.ours, row.peer_value), 1.5)
-    faster = min(rows, key=lambda form: rows[form].ours)
+    for form in ("dict", "list"):
+        bench.goal(f"workflow with signal_{form}: at most 1.5x vectorbt's", ratio(rows[form].ours,
+                                                                                rows[form].peer_value), 1.5)
+    faster = min(("dict", "list"), key=lambda form: rows[form].ours)
     rows["list"].notes.append(f"signal_{faster} is the faster form by "
                               f"{abs(rows['dict'].ours - rows['list'].ours) * 1e3:.0f} ms")
 
