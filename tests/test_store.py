@@ -535,10 +535,6 @@ def test_to_pandas_without_pandas(monkeypatch):
 # element by element: each must give what the same values give as a list of
 # Python objects (Timestamps, NaT), errors included.
 
-class SeriesSubclass(pytest.importorskip("pandas").Series):
-    pass
-
-
 # Counts in each unit: before and after 1970, digits below the microsecond
 # (which a Timestamp's datetime fields drop, rounding down), NaT, and the
 # ends of datetime's range where the unit reaches them.
@@ -587,7 +583,7 @@ TIME_SERIES = {
     "object empty": lambda pd: pd.Series([], dtype=object),
     "object Timestamps": lambda pd: utc_series(pd, "ns").astype(object),
     "labels not a range": lambda pd: utc_series(pd, "ns").set_axis(range(70, 0, -10)),
-    "Series subclass": lambda pd: SeriesSubclass(utc_series(pd, "ns")),
+    "Series subclass": lambda pd: type("SeriesSubclass", (pd.Series,), {})(utc_series(pd, "ns")),
     "DatetimeIndex": lambda pd: pd.DatetimeIndex(utc_series(pd, "ns")),
     "beyond year 9999": lambda pd: utc_series(pd, "s", [0, 253_402_300_800]),
     "before year 1": lambda pd: utc_series(pd, "s", [-62_135_596_801, 0]),
