@@ -28,7 +28,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-GROUPS = ["indicators", "incremental", "backtest", "store", "cursor", "memory", "calls", "classes"]
+GROUPS = ["indicators", "incremental", "backtest", "store", "workflow", "cursor", "memory", "calls", "classes"]
 
 
 def parse_args(argv):
@@ -66,14 +66,14 @@ def main(argv=None):
     import numpy as np
     import pandas as pd
 
-    from suite import backtest, calls, classes, cursor, incremental, indicators, store
+    from suite import backtest, calls, classes, cursor, incremental, indicators, store, workflow
     from suite.bench import Bench
     from suite.data import SEED, Market
     from suite.measure import table_lines
     from suite.peers import PEERS, Peers
 
     runners = {"indicators": indicators.run, "incremental": incremental.run, "backtest": backtest.run,
-               "store": store.run, "cursor": cursor.run, "memory": indicators.run_memory, "calls": calls.run,
+               "store": store.run, "workflow": workflow.run, "cursor": cursor.run, "memory": indicators.run_memory, "calls": calls.run,
                "classes": classes.run}
 
     print(f"vuzad_core {vuzad_core._get_core_version()} from {vuzad_core.__file__}")

@@ -2,7 +2,7 @@
 Python's `list(seq)`, an error from `__len__` propagates and a length is only
 a hint that sizes nothing beyond the elements delivered; a failed call changes
 nothing; a float buffer is read in one pass with exactly the result of the
-element-by-element path."""
+element-by-element path, as are pandas columns of float64."""
 import array
 import math
 import pathlib
@@ -178,20 +178,44 @@ BUFFERS = {
     "datetime64": lambda v: np.arange(len(v)).astype("datetime64[s]"),
     "array f": lambda v: array.array("f", v),
     "memoryview of d": lambda v: memoryview(array.array("d", v)),
+    "memoryview every other": lambda v: memoryview(array.array("d", v * 2))[::2],
+    "memoryview 2-D": lambda v: memoryview(array.array("d", v[:8])).cast("B").cast("d", (2, 4)),
+    "memoryview of f": lambda v: memoryview(array.array("f", v)),
     "pandas float64": pd.Series,
+    "pandas float64 Index": lambda v: pd.Index(v, dtype="float64"),
+    "pandas float64 labels not a range": lambda v: pd.Series(v, index=range(len(v), 0, -1)),
+    "pandas float64 of a strided array": lambda v: pd.Series(np.repeat(np.array(v), 2)[::2], copy=False),
+    "pandas float64 empty": lambda v: pd.Series([], dtype="float64"),
+    "pandas float64 subclass": lambda v: SeriesSubclass(v),
+    "pandas float32": lambda v: pd.Series(v, dtype="float32"),
+    "pandas int64": lambda v: pd.Series(range(len(v))),
+    "pandas bool": lambda v: pd.Series([i % 2 == 0 for i in range(len(v))]),
+    "pandas object": lambda v: pd.Series(v, dtype=object),
+    "pandas nullable Float64": lambda v: pd.Series(v, dtype="Float64"),
+    "pandas nullable Float64 with NA": lambda v: pd.Series([1.5, None, 2.0], dtype="Float64"),
+    "pandas empty object": lambda v: pd.Series([], dtype=object),
 }
+
+class SeriesSubclass(pd.Series):
+    """A subclass iterates as it likes: it is read element by element."""
+
+    def __iter__(self):
+        return (v * 2.0 for v in super().__iter__())
+
 
 FLOAT_CALLS = {
     "highest collect": lambda x: HIGHEST(ctx_of(len(VALUES))).collect(x, 1),
     "cross collect, list beside": lambda x: CROSS(ctx_of(len(VALUES))).collect(x, VALUES[::-1]),
     "expectancy": vc.expectancy,
+    "from_pandas column": lambda x: Ohlcv.from_pandas(frame(close=x)).close,
 }
 
 
-def outcome(call, x):
-    """The result with every float as its bits, or the error's type and text."""
+def outcome(call, make):
+    """The result with every float as its bits, or the error's type and text
+    (also of making the argument)."""
     try:
-        result = call(x)
+        result = call(make())
     except Exception as e:
         return type(e), str(e)
     return [struct.pack("<d", v) if isinstance(v, float) else v for v in np.atleast_1d(result).tolist()]
@@ -202,7 +226,7 @@ def outcome(call, x):
 @pytest.mark.parametrize("buffer", BUFFERS)
 def test_a_buffer_converts_as_its_elements_do(buffer, call):
     x = BUFFERS[buffer](VALUES)
-    assert outcome(FLOAT_CALLS[call], x) == outcome(FLOAT_CALLS[call], list(x))
+    assert outcome(FLOAT_CALLS[call], lambda: x) == outcome(FLOAT_CALLS[call], lambda: list(x))
 
 
 @pytest.mark.parametrize("make", [np.array, lambda v: array.array("d", v)], ids=["float64", "array d"])

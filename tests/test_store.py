@@ -527,3 +527,103 @@ def test_to_pandas_without_pandas(monkeypatch):
     monkeypatch.setitem(sys.modules, "pandas", None)
     with pytest.raises(ImportError):
         hourly_store(1).to_pandas()
+
+
+# ---- pandas time columns ----
+#
+# A Series of datetime64 in UTC is read through its counts, any other column
+# element by element: each must give what the same values give as a list of
+# Python objects (Timestamps, NaT), errors included.
+
+# Counts in each unit: before and after 1970, digits below the microsecond
+# (which a Timestamp's datetime fields drop, rounding down), NaT, and the
+# ends of datetime's range where the unit reaches them.
+TIME_COUNTS = {
+    "s": [0, -1, 1_700_000_000, None, -62_135_596_800, 253_402_300_799],
+    "ms": [0, -1, -1_001, 1_700_000_000_123, None, 253_402_300_799_999],
+    "us": [0, -1, 1_700_000_000_123_456, None, -62_135_596_800_000_000, 253_402_300_799_999_999],
+    "ns": [0, -500, -1_500, 1_499, -86_400_000_000_001, 1_700_000_000_123_456_789, None],
+}
+
+
+def utc_series(pd, unit, counts=None, zone="UTC"):
+    import numpy as np
+    values = TIME_COUNTS[unit] if counts is None else counts
+    array = np.array([np.datetime64("NaT") if c is None else c for c in values], dtype=f"datetime64[{unit}]")
+    naive = pd.Series(array)
+    return naive if zone is None else naive.dt.tz_localize("UTC").dt.tz_convert(zone)
+
+
+def zone(module, *args):
+    def make(pd):
+        lib = pytest.importorskip(module)
+        return {"zoneinfo": lambda: lib.ZoneInfo(*args), "pytz": lambda: lib.timezone(*args),
+                "dateutil.tz": lambda: lib.tzutc()}[module]()
+    return make
+
+
+WINTER_NS = [1_704_067_200_000_000_000, 1_704_153_600_000_000_000]  # 2024-01-01, -02
+SUMMER_NS = [1_717_200_000_000_000_000]  # 2024-06-01
+
+TIME_SERIES = {
+    **{f"UTC {unit}": (lambda pd, u=unit: utc_series(pd, u)) for unit in TIME_COUNTS},
+    "zoneinfo UTC": lambda pd: utc_series(pd, "ns", zone=zone("zoneinfo", "UTC")(pd)),
+    "pytz UTC": lambda pd: utc_series(pd, "ns", zone=zone("pytz", "UTC")(pd)),
+    "dateutil tzutc": lambda pd: utc_series(pd, "ns", zone=zone("dateutil.tz")(pd)),
+    "fixed zero offset named Z": lambda pd: utc_series(pd, "us", zone=dt.timezone(dt.timedelta(0), "Z")),
+    "fixed offset +01:00": lambda pd: utc_series(pd, "us", zone=dt.timezone(dt.timedelta(hours=1))),
+    "London, winter only": lambda pd: utc_series(pd, "ns", WINTER_NS, zone("zoneinfo", "Europe/London")(pd)),
+    "London, winter then summer": lambda pd: utc_series(pd, "ns", WINTER_NS + SUMMER_NS + WINTER_NS,
+                                                        zone("zoneinfo", "Europe/London")(pd)),
+    "pytz London, winter only": lambda pd: utc_series(pd, "ns", WINTER_NS, zone("pytz", "Europe/London")(pd)),
+    "naive": lambda pd: utc_series(pd, "ns", zone=None),
+    "naive, NaT first": lambda pd: utc_series(pd, "us", [None] + WINTER_NS, zone=None),
+    "naive, NaT only": lambda pd: utc_series(pd, "us", [None, None], zone=None),
+    "UTC empty": lambda pd: utc_series(pd, "ns", []),
+    "object empty": lambda pd: pd.Series([], dtype=object),
+    "object Timestamps": lambda pd: utc_series(pd, "ns").astype(object),
+    "labels not a range": lambda pd: utc_series(pd, "ns").set_axis(range(70, 0, -10)),
+    "Series subclass": lambda pd: type("SeriesSubclass", (pd.Series,), {})(utc_series(pd, "ns")),
+    "DatetimeIndex": lambda pd: pd.DatetimeIndex(utc_series(pd, "ns")),
+    "beyond year 9999": lambda pd: utc_series(pd, "s", [0, 253_402_300_800]),
+    "before year 1": lambda pd: utc_series(pd, "s", [-62_135_596_801, 0]),
+}
+
+
+def time_outcome(make):
+    """The times read from a frame with the column as its "time", or the
+    error's type and text (also of making the column)."""
+    try:
+        o = Ohlcv.from_pandas(frame(time=make()))
+    except Exception as e:
+        return type(e), str(e)
+    return o.open_time, o.close_time
+
+
+@pytest.mark.parametrize("name", TIME_SERIES)
+def test_a_time_column_reads_as_its_elements_do(pd, name):
+    column = TIME_SERIES[name](pd)
+    assert time_outcome(lambda: column) == time_outcome(lambda: list(column))
+
+
+def test_a_time_column_keeps_whole_microseconds_rounded_down(pd):
+    got = Ohlcv.from_pandas(frame(time=utc_series(pd, "ns", [-500, -1_500, 1_499, None]))).open_time
+    epoch = utc(1970, 1, 1)
+    assert got == [epoch - dt.timedelta(microseconds=1), epoch - dt.timedelta(microseconds=2),
+                   epoch + dt.timedelta(microseconds=1), None]
+
+
+@pytest.mark.parametrize("open_time, close_time, error, message", [
+    ("naive", "paris", TypeError, "expected a datetime with non-None tzinfo"),
+    ("paris", "naive", ValueError, "expected datetime.timezone.utc"),
+    ("utc", "naive", TypeError, "expected a datetime with non-None tzinfo"),
+])
+def test_time_columns_fail_in_order(pd, open_time, close_time, error, message):
+    # open_time is read before close_time, each the fast way or element by
+    # element, and the first error ends the call
+    zones = {"naive": None, "paris": "Europe/Paris", "utc": "UTC"}
+    df = frame(close=pd.Series([1.0, 2.0]), open_time=utc_series(pd, "ns", WINTER_NS, zones[open_time]),
+               close_time=utc_series(pd, "ns", WINTER_NS, zones[close_time]))
+    with pytest.raises(error) as info:
+        Ohlcv.from_pandas(df)
+    assert str(info.value) == message

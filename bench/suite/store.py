@@ -1,10 +1,13 @@
-"""pandas interchange of the bar store: `Ohlcv.from_pandas` and `to_pandas`
-beside pandas' own halves of the same trip, `DataFrame.to_dict("list")` and
+"""pandas interchange of the bar store: `Ohlcv.from_pandas` against copying
+the frame's columns out of pandas, beside `from_bars` of the same bars and
+pandas' own half of the trip, `DataFrame.to_dict("list")`; its columns as
+lists, ndarrays, Series and Python objects; `to_pandas` beside
 `DataFrame(dict_of_lists)` (of ready lists of floats and datetimes, and of
 to_dict's lists); and the column getters."""
 
 import functools
 from collections import deque
+from types import SimpleNamespace
 
 import pandas as pd
 
@@ -19,10 +22,17 @@ def drain(values):
 
 
 def iterate_columns(frame, names):
-    # What reading a frame element by element costs pandas alone: one
-    # Python object per element (a float, or a Timestamp for a time).
+    # What reading columns element by element costs alone: one Python
+    # object per element of a Series (a float, or a Timestamp for a time).
     for name in names:
-        drain(frame[name])
+        drain(getattr(frame, name))
+
+
+def copy_columns(frame, names):
+    """The columns copied out of the frame, the times as their int64 counts:
+    the least a load of the frame into native memory can cost."""
+    return [frame[name].dt.tz_convert(None).to_numpy().view("int64").copy() if name not in PRICE_COLUMNS
+            else frame[name].to_numpy(copy=True) for name in names]
 
 
 def epoch_ns(column):
@@ -57,9 +67,9 @@ def run(bench):
 
     # ---- from_pandas ----
     ours, store = best_of(repeat, lambda: vc.Ohlcv.from_pandas(frame))
-    floor, _ = best_of(repeat, lambda: iterate_columns(frame, COLUMNS))
-    row = bench.add(Row("Ohlcv.from_pandas(df)", m.n, ours, floor=floor,
-                        floor_key=bench.floor_key("iterating the frame's columns once (pandas makes each element)"),
+    floor, _ = best_of(repeat, lambda: copy_columns(frame, COLUMNS))
+    copy_key = bench.floor_key("the columns copied out of the frame (to_numpy(copy=True), times as int64)")
+    row = bench.add(Row("Ohlcv.from_pandas(df)", m.n, ours, floor=floor, floor_key=copy_key,
                         peer='df.to_dict("list")'))
     row.peer_value, lists = best_of(repeat, lambda: frame.to_dict("list"))
     checks = [agree(getattr(store, name), frame[name].to_numpy(), rtol=0.0, atol=0.0) for name in PRICE_COLUMNS]
@@ -67,13 +77,42 @@ def run(bench):
                           "five price columns bit-equal" if all(c.ok for c in checks) else
                           "; ".join(c.detail for c in checks if not c.ok))
     row.notes.append("times are checked by the round trip of to_pandas")
+    bench.goal("from_pandas(df): at most 10x copying its columns out of pandas", ratio(ours, floor), 10.0)
+    bars = store.bars
+    from_bars = bench.add(Row("  ... against from_bars", m.n, ours, peer="Ohlcv.from_bars(the same OhlcvBars)"))
+    from_bars.peer_value, _ = best_of(repeat, lambda: vc.Ohlcv.from_bars(bars))
+    bench.goal("from_pandas(df): faster than from_bars of the same bars", ratio(ours, from_bars.peer_value), 1.0,
+               below=True)
+    del bars
 
     floats = frame[PRICE_COLUMNS]
     ours, _ = best_of(repeat, lambda: vc.Ohlcv.from_pandas(floats))
-    floor, _ = best_of(repeat, lambda: iterate_columns(frame, PRICE_COLUMNS))
-    bench.add(Row("  ... the five float columns only", m.n, ours, floor=floor, floor_key=row.floor_key,
+    floor, _ = best_of(repeat, lambda: copy_columns(frame, PRICE_COLUMNS))
+    bench.add(Row("  ... the five float columns only", m.n, ours, floor=floor, floor_key=copy_key,
                   peer='df[five float columns].to_dict("list")',
                   peer_value=best_of(repeat, lambda: floats.to_dict("list"))[0]))
+
+    # The same five float columns as lists, as ndarrays and as the frame's
+    # Series: the buffers must cost no more than the lists.
+    as_lists = SimpleNamespace(**{name: frame[name].tolist() for name in PRICE_COLUMNS})
+    as_arrays = SimpleNamespace(**{name: frame[name].to_numpy() for name in PRICE_COLUMNS})
+    list_time, _ = best_of(repeat, lambda: vc.Ohlcv.from_pandas(as_lists))
+    for label, columns in (("ndarray", as_arrays), ("Series", floats)):
+        ours, _ = best_of(repeat, lambda: vc.Ohlcv.from_pandas(columns))
+        bench.add(Row(f"  ... five float64 {label} columns", m.n, ours, peer="the same five columns as lists",
+                      peer_value=list_time))
+        bench.goal(f"from_pandas: float64 {label} columns no slower than lists", ratio(ours, list_time), 1.0)
+    del as_lists, as_arrays
+
+    # Columns of Python objects go element by element.
+    objects = SimpleNamespace(**{name: python_datetimes(frame[name]) for name in ("open_time", "close_time")},
+                              **{name: frame[name].astype(object) for name in PRICE_COLUMNS})
+    ours, _ = best_of(repeat, lambda: vc.Ohlcv.from_pandas(objects))
+    floor, _ = best_of(repeat, lambda: iterate_columns(objects, COLUMNS))
+    bench.add(Row("  ... datetime lists, object float columns", m.n, ours, floor=floor,
+                  floor_key=bench.floor_key("iterating the columns once"),
+                  peer="Ohlcv.from_bars(the same OhlcvBars)", peer_value=from_bars.peer_value))
+    del objects
 
     # ---- to_pandas ----
     ours, back = best_of(repeat, store.to_pandas)

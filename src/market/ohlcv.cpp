@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/fault.hpp"
+#include "core/memory.hpp"
 
 namespace vuzad {
 
@@ -190,6 +191,7 @@ std::vector<OhlcvBar> zip_ohlcv_bars(const std::optional<TimeColumn>& open_time,
     const std::size_t n = len.value_or(0);
     std::vector<OhlcvBar> bars;
     bars.reserve(n);
+    advise_huge_pages(bars.data(), n * sizeof(OhlcvBar));
     for (std::size_t i = 0; i < n; ++i) {
         bars.push_back(OhlcvBar{
             element_or(open_time, i, std::nullopt),

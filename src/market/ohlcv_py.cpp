@@ -6,6 +6,7 @@
 
 #include "core/fault.hpp"
 #include "market/resample.hpp"
+#include "py/convert_time.hpp"
 #include "py/members.hpp"
 #include "py/slots.hpp"
 
@@ -61,66 +62,37 @@ bool has_attribute(PyObject* obj, const char* name) {
     return false;
 }
 
-// The attribute `name` of `df`, which `df` has, converted element by
-// element; absent when it is None. A str is text, not a column.
-template <class Element, class F>
-std::optional<std::vector<Element>> column_value(PyObject* df, const char* name, F&& convert) {
+// The attribute `name` of `df`, which `df` has, converted by `convert`;
+// absent when it is None. A str is text, not a column.
+template <class Column>
+std::optional<Column> column_value(PyObject* df, const char* name, Column (*convert)(PyObject*)) {
     py::Ref value = py::checked(PyObject_GetAttrString(df, name));
     if (value.get() == Py_None) return std::nullopt;
     if (PyUnicode_Check(value.get())) {
         py::raise_type_error(std::string("column '") + name + "' is a str, not a sequence of values");
     }
-    return py::sequence_to_vector<Element>(value.get(), std::forward<F>(convert));
+    return convert(value.get());
 }
 
 // The column `name` of `df`: one read to learn whether it is there, one for
 // its value.
-template <class Element, class F>
-std::optional<std::vector<Element>> read_column(PyObject* df, const char* name, F&& convert) {
+template <class Column>
+std::optional<Column> read_column(PyObject* df, const char* name, Column (*convert)(PyObject*)) {
     if (!has_attribute(df, name)) return std::nullopt;
-    return column_value<Element>(df, name, std::forward<F>(convert));
+    return column_value(df, name, convert);
 }
 
+// Each column through the sequence conversion of its element type, which
+// reads a float buffer, a pandas column of float64 or one of datetime64 in
+// UTC in one pass, and any other sequence element by element.
 std::optional<PriceColumn> read_price_column(PyObject* df, const char* name) {
-    return read_column<double>(df, name, [](PyObject* item) { return py::from_py<double>(item); });
+    return read_column(df, name, &py::from_py<PriceColumn>);
 }
-
-std::string text_attribute(PyObject* obj, const char* name) {
-    py::Ref v = py::checked(PyObject_GetAttrString(obj, name));
-    return PyUnicode_Check(v.get()) ? py::from_py<std::string>(v.get()) : std::string();
-}
-
-bool is_missing_time_type(PyTypeObject* type) {
-    auto* t = reinterpret_cast<PyObject*>(type);
-    return text_attribute(t, "__name__") == "NaTType" && text_attribute(t, "__module__").starts_with("pandas");
-}
-
-// pandas writes a missing time as NaT, a datetime subclass without a zone.
-// It reads as an absent time, like None, so that a frame made by `to_pandas`
-// reads back. Recognised by its type, remembered across the elements of a
-// column so that each costs one pointer comparison.
-class TimeElement {
-public:
-    std::optional<Instant> operator()(PyObject* item) {
-        if (item == Py_None) return std::nullopt;
-        PyTypeObject* type = Py_TYPE(item);
-        if (type != seen_) {
-            seen_is_missing_ = is_missing_time_type(type);
-            seen_ = type;
-        }
-        if (seen_is_missing_) return std::nullopt;
-        return py::from_py<Instant>(item);
-    }
-
-private:
-    PyTypeObject* seen_ = nullptr;
-    bool seen_is_missing_ = false;
-};
 
 // The attribute `name`, or "time" when `df` has no attribute `name`.
 std::optional<TimeColumn> read_time_column(PyObject* df, const char* name) {
-    if (has_attribute(df, name)) return column_value<std::optional<Instant>>(df, name, TimeElement{});
-    return read_column<std::optional<Instant>>(df, "time", TimeElement{});
+    if (has_attribute(df, name)) return column_value(df, name, &py::time_column_from_py);
+    return read_column(df, "time", &py::time_column_from_py);
 }
 
 }  // namespace

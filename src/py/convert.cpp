@@ -1,11 +1,12 @@
 #include "py/convert.hpp"
 
 #include <algorithm>
-#include <iterator>
+#include <initializer_list>
 #include <limits>
+#include <string_view>
 #include <utility>
 
-#include "core/instant.hpp"
+#include "core/memory.hpp"
 
 namespace vuzad::py {
 
@@ -75,24 +76,11 @@ std::size_t claimed_reservation(PyObject* o) {
 
 namespace {
 
-// The names the float-buffer read looks up on every call, each interned on
-// first use and kept for the process.
-enum class BufferName { module, name, ndim, format, c_contiguous, cast, bytes_format, count };
-
-PyObject* buffer_name(BufferName which) {
-    static constexpr const char* texts[] = {"__module__", "__name__", "ndim", "format", "c_contiguous", "cast", "B"};
-    static_assert(std::size(texts) == static_cast<std::size_t>(BufferName::count));
-    static PyObject* names[std::size(texts)] = {};
-    PyObject*& cell = names[static_cast<std::size_t>(which)];
-    if (cell == nullptr) cell = checked(PyUnicode_InternFromString(texts[static_cast<std::size_t>(which)])).release();
-    return cell;
-}
-
 bool type_is(PyTypeObject* type, const char* module, const char* name) {
     PyObject* t = reinterpret_cast<PyObject*>(type);
-    Ref type_name = checked(PyObject_GetAttr(t, buffer_name(BufferName::name)));
+    Ref type_name = attribute<"__name__">(t);
     if (!PyUnicode_Check(type_name.get()) || PyUnicode_CompareWithASCIIString(type_name.get(), name) != 0) return false;
-    Ref type_module = checked(PyObject_GetAttr(t, buffer_name(BufferName::module)));
+    Ref type_module = attribute<"__module__">(t);
     return PyUnicode_Check(type_module.get()) && PyUnicode_CompareWithASCIIString(type_module.get(), module) == 0;
 }
 
@@ -101,14 +89,16 @@ bool type_is(PyTypeObject* type, const char* module, const char* name) {
 // the name. A null slot is the cheap "no buffer" answer for most sequences.
 constexpr int buffer_slot = 1;
 
-// Only these exact types: their iteration yields exactly the doubles their
+// Only these exact types: their iteration yields exactly the values their
 // buffer holds. A subclass may iterate otherwise (a masked array yields its
-// mask constant where the buffer has a value), so it is read element by element.
-bool may_be_float_buffer(PyObject* o) {
+// mask constant where the buffer has a value), so it is read element by
+// element. A memoryview cannot be subclassed.
+bool may_be_buffer(PyObject* o) {
     if (PyList_Check(o) || PyTuple_Check(o)) return false;
+    if (PyMemoryView_Check(o)) return true;
     PyTypeObject* type = Py_TYPE(o);
     if (PyType_GetSlot(type, buffer_slot) == nullptr) return false;
-    return type_is(type, "numpy", "ndarray") || type_is(type, "array", "array");
+    return is_ndarray(o) || type_is(type, "array", "array");
 }
 
 bool attribute_is_true(PyObject* o, PyObject* name) {
@@ -118,22 +108,32 @@ bool attribute_is_true(PyObject* o, PyObject* name) {
     return truth != 0;
 }
 
-// A native double in the struct module's notation: "d" or "@d". Formats with
-// an explicit byte order go element by element.
-bool is_native_double_format(PyObject* view) {
-    Ref format = checked(PyObject_GetAttr(view, buffer_name(BufferName::format)));
-    return PyUnicode_Check(format.get()) && (PyUnicode_CompareWithASCIIString(format.get(), "d") == 0 ||
-                                             PyUnicode_CompareWithASCIIString(format.get(), "@d") == 0);
+// Whether the view's elements are native ones of one of `letters`, in the
+// struct module's notation ("d" or "@d" for a double), `size` bytes each.
+// Formats with an explicit byte order go element by element.
+bool has_native_format(PyObject* view, std::initializer_list<const char*> letters, std::size_t size) {
+    Ref itemsize = attribute<"itemsize">(view);
+    if (from_py<std::int64_t>(itemsize.get()) != static_cast<std::int64_t>(size)) return false;
+    Ref format = attribute<"format">(view);
+    if (!PyUnicode_Check(format.get())) return false;
+    Py_ssize_t length = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(format.get(), &length);
+    if (text == nullptr) throw ErrorAlreadySet{};
+    std::string_view f(text, static_cast<std::size_t>(length));
+    if (f.starts_with('@')) f.remove_prefix(1);
+    return std::any_of(letters.begin(), letters.end(), [&](const char* letter) { return f == letter; });
 }
 
 // PyBUF_WRITE: PyMemoryView_FromMemory is in the stable ABI since 3.3, but
 // the 3.10 limited headers do not declare its flag.
 constexpr int writable_memory = 0x200;
 
-}  // namespace
-
-bool read_float_buffer(PyObject* o, std::vector<double>& out) {
-    if (!may_be_float_buffer(o)) return false;
+// A one-dimensional C-contiguous buffer of native elements of type T (of
+// one of the formats `letters`) copied into `out` in one pass; false, with
+// `out` left alone, for anything else.
+template <class T>
+bool read_buffer(PyObject* o, std::initializer_list<const char*> letters, std::vector<T>& out) {
+    if (!may_be_buffer(o)) return false;
     PyObject* raw = PyMemoryView_FromObject(o);
     if (raw == nullptr) {
         // An array whose dtype cannot be exported (datetime64, for one) is
@@ -146,18 +146,19 @@ bool read_float_buffer(PyObject* o, std::vector<double>& out) {
         return false;
     }
     const Ref view = Ref::steal(raw);
-    Ref ndim = checked(PyObject_GetAttr(view.get(), buffer_name(BufferName::ndim)));
-    if (from_py<std::int64_t>(ndim.get()) != 1 || !is_native_double_format(view.get()) ||
-        !attribute_is_true(view.get(), buffer_name(BufferName::c_contiguous))) {
+    Ref ndim = attribute<"ndim">(view.get());
+    if (from_py<std::int64_t>(ndim.get()) != 1 || !has_native_format(view.get(), letters, sizeof(T)) ||
+        !attribute_is_true(view.get(), interned<"c_contiguous">())) {
         return false;
     }
     // The limited API has no buffer access of its own: the bytes are copied
     // by assigning the source, seen as bytes, to a writable view of the vector.
-    const Ref bytes = checked(PyObject_CallMethodObjArgs(view.get(), buffer_name(BufferName::cast),
-                                                         buffer_name(BufferName::bytes_format), nullptr));
+    const Ref bytes =
+        checked(PyObject_CallMethodObjArgs(view.get(), interned<"cast">(), interned<"B">(), nullptr));
     const Py_ssize_t size = PyObject_Size(bytes.get());
     if (size < 0) throw ErrorAlreadySet{};
-    std::vector<double> values(static_cast<std::size_t>(size) / sizeof(double));
+    std::vector<T> values(static_cast<std::size_t>(size) / sizeof(T));
+    advise_huge_pages(values.data(), values.size() * sizeof(T));
     if (!values.empty()) {
         const Ref target =
             checked(PyMemoryView_FromMemory(reinterpret_cast<char*>(values.data()), size, writable_memory));
@@ -165,6 +166,30 @@ bool read_float_buffer(PyObject* o, std::vector<double>& out) {
     }
     out = std::move(values);
     return true;
+}
+
+}  // namespace
+
+bool is_ndarray(PyObject* o) { return type_is(Py_TYPE(o), "numpy", "ndarray"); }
+
+bool is_pandas(PyObject* o, const char* name) {
+    // Borrowed: the module stays in sys.modules while this runs no Python code.
+    PyObject* pandas = PyDict_GetItemString(PyImport_GetModuleDict(), "pandas");
+    if (pandas == nullptr || !PyModule_Check(pandas)) return false;
+    PyObject* cls = PyObject_GetAttrString(pandas, name);
+    if (cls == nullptr) {
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw ErrorAlreadySet{};
+        PyErr_Clear();
+        return false;
+    }
+    return Ref::steal(cls).get() == reinterpret_cast<PyObject*>(Py_TYPE(o));
+}
+
+bool read_float_buffer(PyObject* o, std::vector<double>& out) { return read_buffer<double>(o, {"d"}, out); }
+
+bool read_int64_buffer(PyObject* o, std::vector<std::int64_t>& out) {
+    // numpy's int64 is "l" where a long has 64 bits, else "q".
+    return read_buffer<std::int64_t>(o, {"q", "l"}, out);
 }
 
 std::vector<double> read_float_list(PyObject* list) {
@@ -185,106 +210,19 @@ std::vector<double> read_float_list(PyObject* list) {
     return out;
 }
 
-// ---- date and time ----
-
-namespace {
-
-// The `datetime` module's objects, imported on the first conversion and kept
-// for the process. The interpreter lock serialises the one-time fill.
-struct DatetimeApi {
-    PyObject* datetime_type;
-    PyObject* timedelta_type;
-    PyObject* utc;
-    PyObject* epoch;       // 1970-01-01T00:00:00+00:00
-    PyObject* subtract;    // datetime.__sub__
-    PyObject* zero_delta;  // timedelta(0)
-    PyObject* name_tzinfo;
-    PyObject* name_utcoffset;
-    PyObject* name_days;
-    PyObject* name_seconds;
-    PyObject* name_microseconds;
-};
-
-const DatetimeApi& datetime_api() {
-    static const DatetimeApi* cell = nullptr;
-    if (cell != nullptr) return *cell;
-    Ref module = checked(PyImport_ImportModule("datetime"));
-    Ref datetime_type = checked(PyObject_GetAttrString(module.get(), "datetime"));
-    Ref timedelta_type = checked(PyObject_GetAttrString(module.get(), "timedelta"));
-    Ref timezone = checked(PyObject_GetAttrString(module.get(), "timezone"));
-    Ref utc = checked(PyObject_GetAttrString(timezone.get(), "utc"));
-    Ref epoch = checked(PyObject_CallFunction(datetime_type.get(), "iiiiiiiO", 1970, 1, 1, 0, 0, 0, 0, utc.get()));
-    Ref zero = checked(PyObject_CallFunction(timedelta_type.get(), "i", 0));
-    Ref subtract = checked(PyObject_GetAttrString(datetime_type.get(), "__sub__"));
-    const auto intern = [](const char* s) { return checked(PyUnicode_InternFromString(s)).release(); };
-    if (cell == nullptr) {
-        // Kept for the life of the process, like the module itself.
-        cell = new DatetimeApi{datetime_type.release(), timedelta_type.release(), utc.release(),
-                               epoch.release(),         subtract.release(),       zero.release(),
-                               intern("tzinfo"),        intern("utcoffset"),      intern("days"),
-                               intern("seconds"),       intern("microseconds")};
+std::vector<double> Convert<std::vector<double>>::from(PyObject* o) {
+    if (PyList_Check(o)) return read_float_list(o);
+    std::vector<double> out;
+    if (read_float_buffer(o, out)) return out;
+    // A pandas column of float64, exactly a Series or an Index (a subclass
+    // may iterate otherwise): its values, the array that its iteration
+    // reads by position, as a buffer. Any other dtype, or values that are
+    // not one contiguous float64 array, go element by element.
+    if (is_pandas(o, "Series") || is_pandas(o, "Index")) {
+        Ref values = attribute<"values">(o);
+        if (is_ndarray(values.get()) && read_float_buffer(values.get(), out)) return out;
     }
-    return *cell;
-}
-
-std::int64_t int_attr(PyObject* o, PyObject* name) {
-    Ref v = checked(PyObject_GetAttr(o, name));
-    return from_py<std::int64_t>(v.get());
-}
-
-}  // namespace
-
-Instant Convert<Instant>::from(PyObject* o) {
-    const DatetimeApi& api = datetime_api();
-    const int is_datetime = PyObject_IsInstance(o, api.datetime_type);
-    if (is_datetime < 0) throw ErrorAlreadySet{};
-    if (is_datetime == 0) raise_cannot_convert(o, "datetime");
-    Ref tz = checked(PyObject_GetAttr(o, api.name_tzinfo));
-    if (tz.get() == Py_None) raise_type_error("expected a datetime with non-None tzinfo");
-    if (tz.get() != api.utc) {
-        // Any zone whose offset is zero at this instant is UTC, whichever
-        // library made it (zoneinfo, pytz, pandas).
-        Ref offset = checked(PyObject_CallMethodObjArgs(o, api.name_utcoffset, nullptr));
-        const int zero = PyObject_RichCompareBool(offset.get(), api.zero_delta, Py_EQ);
-        if (zero < 0) throw ErrorAlreadySet{};
-        if (zero == 0) raise_value_error("expected datetime.timezone.utc");
-    }
-    // datetime's own subtraction: the same days, seconds and microseconds for
-    // every subclass, without a subclass's slower override (pandas Timestamp).
-    Ref delta = checked(PyObject_CallFunctionObjArgs(api.subtract, o, api.epoch, nullptr));
-    const std::int64_t days = int_attr(delta.get(), api.name_days);
-    const std::int64_t secs = int_attr(delta.get(), api.name_seconds);
-    const std::int64_t micros = int_attr(delta.get(), api.name_microseconds);
-    return Instant{days * seconds_per_day + secs, static_cast<std::uint32_t>(micros * 1000)};
-}
-
-Ref Convert<Instant>::to(Instant t) {
-    const DatetimeApi& api = datetime_api();
-    const CivilTime c = civil_from_instant(t);
-    if (c.year < 1 || c.year > 9999) raise_value_error("invalid or out-of-range date");
-    return checked(PyObject_CallFunction(api.datetime_type, "iiiiiiiO", static_cast<int>(c.year),
-                                         static_cast<int>(c.month), static_cast<int>(c.day), static_cast<int>(c.hour),
-                                         static_cast<int>(c.minute), static_cast<int>(c.second),
-                                         static_cast<int>(c.nanos / 1000), api.utc));
-}
-
-Duration Convert<Duration>::from(PyObject* o) {
-    const DatetimeApi& api = datetime_api();
-    const int is_delta = PyObject_IsInstance(o, api.timedelta_type);
-    if (is_delta < 0) throw ErrorAlreadySet{};
-    if (is_delta == 0) raise_cannot_convert(o, "timedelta");
-    const std::int64_t days = int_attr(o, api.name_days);
-    const std::int64_t secs = int_attr(o, api.name_seconds);
-    const std::int64_t micros = int_attr(o, api.name_microseconds);
-    return Duration{days * seconds_per_day + secs, static_cast<std::uint32_t>(micros * 1000)};
-}
-
-Ref Convert<Duration>::to(Duration d) {
-    const DatetimeApi& api = datetime_api();
-    const std::int64_t days = floor_div(d.secs, seconds_per_day);
-    const std::int64_t secs = d.secs - days * seconds_per_day;
-    return checked(PyObject_CallFunction(api.timedelta_type, "LLL", static_cast<long long>(days),
-                                         static_cast<long long>(secs), static_cast<long long>(d.nanos / 1000)));
+    return sequence_to_vector<double>(o, [](PyObject* item) { return from_py<double>(item); });
 }
 
 }  // namespace vuzad::py

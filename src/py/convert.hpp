@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/instant.hpp"
+#include "core/text.hpp"
 #include "py/error.hpp"
 
 namespace vuzad::py {
@@ -30,6 +31,21 @@ T from_py(PyObject* o) {
 template <class T>
 Ref to_py(T&& v) {
     return Convert<std::remove_cvref_t<T>>::to(std::forward<T>(v));
+}
+
+// The str `N`, interned on first use and kept for the process: the names
+// that conversions look up on every call.
+template <Text N>
+PyObject* interned() {
+    static PyObject* cell = nullptr;
+    if (cell == nullptr) cell = checked(PyUnicode_InternFromString(N.c_str())).release();
+    return cell;
+}
+
+// The attribute `N` of `o`.
+template <Text N>
+Ref attribute(PyObject* o) {
+    return checked(PyObject_GetAttr(o, interned<N>()));
 }
 
 // A borrowed Python object passed through untouched.
@@ -152,33 +168,50 @@ std::vector<T> sequence_to_vector(PyObject* o, F&& convert) {
     return out;
 }
 
-// A float buffer (a one-dimensional C-contiguous float64 numpy array in
-// native byte order, or an array.array('d')) copied into `out` in one pass.
+// Objects of numpy and pandas, recognised by their exact type without
+// importing either: `is_pandas(o, "Series")` is true only for an object of
+// exactly the class `pandas.Series` of the pandas already in `sys.modules`
+// (an object of pandas cannot exist before pandas is imported).
+bool is_ndarray(PyObject* o);
+bool is_pandas(PyObject* o, const char* name);
+
+// A buffer of native 64-bit elements, one-dimensional and C-contiguous, of
+// an exact numpy ndarray, array.array or memoryview, copied into `out` in one
+// pass: float64 ("d") for `read_float_buffer`, int64 for `read_int64_buffer`.
 // Returns false, and leaves `out` alone, for any other object.
 bool read_float_buffer(PyObject* o, std::vector<double>& out);
+bool read_int64_buffer(PyObject* o, std::vector<std::int64_t>& out);
 
 // A list of floats, read as any list is (see walk_sequence), with exact
 // floats taken without a reference of their own: reading one runs no Python
 // code, so the list cannot change while they are read.
 std::vector<double> read_float_list(PyObject* list);
 
+// A vector as a new list of its elements, each converted.
+template <class T>
+Ref list_of(const std::vector<T>& v) {
+    Ref list = checked(PyList_New(static_cast<Py_ssize_t>(v.size())));
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), to_py(v[i]).release());
+    }
+    return list;
+}
+
 template <class T>
 struct Convert<std::vector<T>> {
     static std::vector<T> from(PyObject* o) {
-        if constexpr (std::is_same_v<T, double>) {
-            std::vector<double> out;
-            if (read_float_buffer(o, out)) return out;
-            if (PyList_Check(o)) return read_float_list(o);
-        }
         return sequence_to_vector<T>(o, [](PyObject* item) { return from_py<T>(item); });
     }
-    static Ref to(const std::vector<T>& v) {
-        Ref list = checked(PyList_New(static_cast<Py_ssize_t>(v.size())));
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), to_py(v[i]).release());
-        }
-        return list;
-    }
+    static Ref to(const std::vector<T>& v) { return list_of(v); }
+};
+
+// Floats: a list of floats, a float buffer and a pandas Series or Index of
+// float64 each in one pass, with exactly the result of the element walk;
+// any other sequence element by element.
+template <>
+struct Convert<std::vector<double>> {
+    static std::vector<double> from(PyObject* o);
+    static Ref to(const std::vector<double>& v) { return list_of(v); }
 };
 
 template <class... T>
@@ -190,8 +223,9 @@ struct Convert<std::tuple<T...>> {
         }(std::index_sequence_for<T...>{});
         return tuple;
     }
-    // Without raising, where every element converts so: null with the
-    // Python error set when an object cannot be made.
+    // Without raising, where every element converts so (values that hold no
+    // other object): null with the Python error set when an object cannot be
+    // made.
     static PyObject* make(const std::tuple<T...>& t) noexcept
         requires(requires(const T& v) { Convert<T>::make(v); } && ...)
     {
@@ -202,11 +236,18 @@ struct Convert<std::tuple<T...>> {
             // release.
             return ((PyTuple_SetItem(tuple.get(), I, Convert<T>::make(std::get<I>(t))) == 0) && ...);
         }(std::index_sequence_for<T...>{});
-        return made ? tuple.release() : nullptr;
+        if (!made) return nullptr;
+        // Its elements are floats, ints, bools or None, or such tuples, none
+        // tracked by the cycle collector, which would itself untrack the
+        // tuple on its first pass over it. Untracked now, a long `collect`
+        // leaves no million tuples for the collection after it to traverse,
+        // which would fall on whatever call comes next.
+        PyObject_GC_UnTrack(tuple.get());
+        return tuple.release();
     }
 };
 
-// Timezone-aware datetimes in UTC, and timedeltas.
+// Timezone-aware datetimes in UTC, and timedeltas (convert_time.cpp).
 template <>
 struct Convert<Instant> {
     static Instant from(PyObject* o);
