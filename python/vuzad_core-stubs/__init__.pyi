@@ -68,10 +68,11 @@ class _SequenceOf(Protocol[_T_co]):
     iterates its elements, such as a list, a tuple, an `array('d')`, a numpy
     ndarray or a pandas Series (read in position order, whatever its index).
 
-    A one-dimensional C-contiguous float64 ndarray and an `array('d')` are
-    copied in one pass, anything else (a Series too) element by element. A str
-    is refused, and so is an iterator or a generator, which has no item access:
-    make a list of it first. The protocol names neither numpy nor pandas.
+    A one-dimensional C-contiguous float64 ndarray, an `array('d')`, a
+    memoryview of format "d" and a pandas float64 Series or Index are copied
+    in one pass, anything else element by element. A str is refused, and so
+    is an iterator or a generator, which has no item access: make a list of it
+    first. The protocol names neither numpy nor pandas.
     """
 
     def __getitem__(self, index: int, /) -> Any: ...
