@@ -31,10 +31,10 @@ struct Incr_fn_swma_21760e : rt::Script<> {
     // ((x[3] / 6 + (x[2] + x[2]) / 6) + (x[1] + x[1]) / 6) + x[0] / 6, in this
     // order: each term is divided on its own before the sum.
     static double step(const rt::FloatSeries& x) {
-        const double x0 = x.get(0);
-        const double x1 = x.get(1);
-        const double x2 = x.get(2);
-        const double x3 = x.get(3);
+        const double x0 = rt::get<0>(x);
+        const double x1 = rt::get<1>(x);
+        const double x2 = rt::get<2>(x);
+        const double x3 = rt::get<3>(x);
         return ((x3 / 6.0 + (x2 + x2) / 6.0) + (x1 + x1) / 6.0) + x0 / 6.0;
     }
 
@@ -59,19 +59,18 @@ struct Incr_fn_lwma_84b5a6 : rt::Script<> {
     // length ≤ 0 or na.
     static double step(const rt::FloatSeries& x, rt::OptInt length) {
         // A window the history does not hold meets a NaN, which fixes the result.
-        if (!rt::window_held(x, length)) return rt::na_float;
+        const auto window = x.window(length);
+        if (!window) return rt::na_float;
         const std::int64_t n = *length;
         // The weights are the textbook n − j scaled by n: n × n for the current
         // value down to n for the oldest.
         std::int64_t w = 0;
         if (__builtin_mul_overflow(n, n, &w)) fault("lwma: the weight of length " + std::to_string(n) + " overflows");
-        // The held window read in place: one bound check for the loop.
-        const double* newest = x.newest();
         double acc = 0.0;
         double wsum = 0.0;
-        for (std::int64_t j = 0; j < n; ++j) {
+        for (std::size_t j = 0; j < window->size(); ++j) {
             const double weight = static_cast<double>(w);
-            acc = acc + newest[-j] * weight;
+            acc = acc + (*window)[j] * weight;
             if (std::isnan(acc)) return rt::na_float;
             wsum = wsum + weight;
             w = w - n;
@@ -142,7 +141,7 @@ struct Incr_fn_vwma_5a1292 : rt::Script<rt::BarReads{.volume = rt::all}> {
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        src_volume.push(src.get(0) * sc.volume.get(0));
+        src_volume.push(rt::get<0>(src) * rt::get<0>(sc.volume));
         const rt::OptInt n = length.resolve(14);
         const double p = src_volume_mean.sma(src_volume, n);
         const double q = volume_mean.sma(sc.volume, n);
@@ -196,8 +195,11 @@ struct Incr_fn_fwma_4b0527 : rt::Script<> {
             return std::isfinite(acc) || std::isfinite(wsum);
         };
         if (n >= 1) {
+            // Offsets past the history read na, which counts 0.
+            const rt::Window<double> held = src.latest(n);
             for (std::int64_t i = 0; i < n; ++i) {
-                if (!add_round(src.get(i), n - i)) return rt::na_float;
+                const auto at = static_cast<std::size_t>(i);
+                if (!add_round(at < held.size() ? held[at] : rt::na_float, n - i)) return rt::na_float;
             }
         } else {
             // The loop runs from 0 down to n − 1, so k = n − i rises from n to 1;
@@ -205,7 +207,7 @@ struct Incr_fn_fwma_4b0527 : rt::Script<> {
             const std::uint64_t rounds = std::uint64_t{2} - static_cast<std::uint64_t>(n);
             for (std::uint64_t r = 0; r < rounds; ++r) {
                 const auto k = static_cast<std::int64_t>(static_cast<std::uint64_t>(n) + r);
-                if (!add_round(r == 0 ? src.get(0) : rt::na_float, k)) return rt::na_float;
+                if (!add_round(r == 0 ? rt::get<0>(src) : rt::na_float, k)) return rt::na_float;
             }
         }
         return acc / wsum;
