@@ -13,6 +13,7 @@ import types
 
 import pytest
 
+from references import first_valid
 from vuzad_core import Ctx, Ohlcv, OhlcvBar
 
 UTC = dt.timezone.utc
@@ -162,6 +163,17 @@ def collect_rows(cls, rows, **inputs):
     """One `collect` of a fresh `cls` on the bars of `rows`, with the inputs
     by keyword."""
     return cls(make_ctx(rows)).collect(**inputs)
+
+
+def assert_takes_the_defaults(cls, rows, src_key, defaults, first):
+    """Over `rows` (their closes as the src keyword `src_key`, unless None),
+    omitted options, options given as None and the `defaults` given give the
+    same results, the first valid one on evaluation `first`."""
+    src = {} if src_key is None else {src_key: columns(rows)[3]}
+    omitted = collect_rows(cls, rows, **src)
+    assert first_valid(omitted) == first
+    assert_values(collect_rows(cls, rows, **src, **{k: None for k in defaults}), omitted)
+    assert_values(collect_rows(cls, rows, **src, **defaults), omitted)
 
 
 # ---- the keywords of an indicator ----

@@ -2,14 +2,14 @@
 (fill timing, closing and splitting, valuation, the equity-fraction sizing),
 the drivers and the getters of `Backtest`."""
 import math
-import random
 
 import pytest
 
 import _lib
 import vuzad_core
 from vuzad_core import Backtest, Ctx, CtxSkip, Ohlcv, OhlcvBar, Signal, Sym, Trade, TradeDirection, TradeEvent
-from conftest import internal_fault, ramp_store, run_in_thread, same
+from conftest import columns, internal_fault, ramp_store, run_in_thread, same
+from references import random_walk
 
 NAN = float("nan")
 
@@ -911,14 +911,9 @@ class Replay:
 
 
 def walk(n, seed):
-    rng = random.Random(seed)
-    opens, closes = [], []
-    price = 100.0
-    for _ in range(n):
-        o = price + rng.uniform(-0.5, 0.5)
-        price = max(1.0, o + rng.gauss(0.0, 1.5))
-        opens.append(o)
-        closes.append(price)
+    """Opens and closes of a random walk without gaps (prices stay well above 0)."""
+    opens, _, _, closes, _ = columns(random_walk(seed, count=n, gap_rate=0.0, flat_rate=0.0))
+    assert min(opens + closes) > 1.0
     return opens, closes
 
 

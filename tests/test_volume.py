@@ -5,9 +5,9 @@ import math
 import pytest
 
 import _lib
-from conftest import assert_matches_reference, assert_values, collect_rows, columns
+from conftest import assert_matches_reference, assert_takes_the_defaults, assert_values, collect_rows, columns
 from references import (
-    NAN, SIX_BARS, WALK, atr, back, div, ema, first_valid, gappy_source, isnan, random_walk, sma, window_sum)
+    CLEAN, NAN, SIX_BARS, WALK, atr, back, div, ema, first_valid, gappy_source, isnan, random_walk, sma, window_sum)
 
 FORCE = _lib.Incr_fn_elder_force_index_119abf
 EASE = _lib.Incr_fn_ease_of_movement_edefae
@@ -87,9 +87,6 @@ def test_advance_decline_counts_a_nan_bar_as_neither_but_valid():
 
 # ---- defaults ----
 
-CLEAN = random_walk(seed=11, count=40, gap_rate=0.0, flat_rate=0.0)
-CLEAN_CLOSE = columns(CLEAN)[3]
-
 # class, the src keyword or None, the options with their defaults, first valid evaluation
 DEFAULTS = [
     pytest.param(FORCE, None, dict(_6942_length=13), 14, id="force"),
@@ -104,11 +101,7 @@ DEFAULTS = [
 
 @pytest.mark.parametrize("cls, src_key, defaults, first", DEFAULTS)
 def test_omitted_and_none_options_take_the_defaults(cls, src_key, defaults, first):
-    src = {} if src_key is None else {src_key: CLEAN_CLOSE}
-    omitted = collect_rows(cls, CLEAN, **src)
-    assert first_valid(omitted) == first
-    assert_values(collect_rows(cls, CLEAN, **src, **{k: None for k in defaults}), omitted)
-    assert_values(collect_rows(cls, CLEAN, **src, **defaults), omitted)
+    assert_takes_the_defaults(cls, CLEAN, src_key, defaults, first)
 
 
 def test_money_flow_past_the_end_of_src_sees_nan():
