@@ -60,7 +60,7 @@ rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::Opt
         return (Highest ? back > current : back < current) ? -1 : 0;
     }
     const rt::Window<double> w = x.latest(n);
-    double extreme = w[0];
+    double extreme = rt::get<0>(x);
     std::int64_t best = 0;
     if (!std::isnan(extreme)) {
         for (std::size_t k = 1; k < w.size(); ++k) {
