@@ -917,6 +917,35 @@ def walk(n, seed):
     return opens, closes
 
 
+def test_a_reversal_worked_by_hand_and_replayed():
+    # Capital 1000, orders fill at the next open. Bar 0 (close 10): equity
+    # 1000, the long target buys 1000 / 10 = 100. Bar 1: filled at the open
+    # 10; close 20, equity 1000 + 100 × 10 = 2000. Bar 2: close 25, equity
+    # 2500; the short target is −2500 / 25 = −100, an order of −200 from
+    # +100. Bar 3: at the open 25 the order closes the long (pnl 100 × 15 =
+    # 1500) and opens a short of 100; close 20: net equity 2500, equity 2500
+    # + 5 × 100 = 3000. Bar 4: close 16, equity 2500 + 9 × 100 = 3400.
+    opens, closes = [10.0, 10.0, 20.0, 25.0, 20.0], [10.0, 20.0, 25.0, 20.0, 16.0]
+    targets = [1.0, None, -1.0, None, None]
+
+    def event(tag, order_bar, fill_bar, price):
+        return {"id": tag, "order_bar_index": order_bar, "fill_bar_index": fill_bar, "price": price, "comment": None}
+
+    long_entry, short_entry = event("0", 0, 1, 10.0), event("2", 2, 3, 25.0)
+    closed = [{"size": 100.0, "pnl": 1500.0, "entry": long_entry, "exit": short_entry}]
+    open_trades = [{"size": -100.0, "pnl": 900.0, "entry": short_entry, "exit": None}]
+    equity, net_equity = [1000.0, 2000.0, 2500.0, 3000.0, 3400.0], [1000.0, 1000.0, 1000.0, 2500.0, 2500.0]
+
+    replay = Replay(opens, closes, NAN, NAN, 1000.0, False).run(targets)
+    assert (replay.closed, replay.open_trades) == (closed, open_trades)
+    assert (replay.equity, replay.net_equity, replay.net_profit, replay.position) == (equity, net_equity, 1500.0, -100.0)
+    bt = Backtest(Ctx(store_of(opens, closes), sym_with()), initial_capital=1000.0)
+    bt.signal_list([None if t is None else Signal.EquityPct(t) for t in targets])
+    assert [t.to_dict() for t in bt.closed_trades] == closed
+    assert [t.to_dict() for t in bt.open_trades] == open_trades
+    assert (bt.equity_list, bt.net_equity_list, bt.net_profit, bt.position_size) == (equity, net_equity, 1500.0, -100.0)
+
+
 def assert_matches_replay(bt, opens, closes, targets, min_tick, min_qty, on_close):
     replay = Replay(opens, closes, min_tick, min_qty, bt.initial_capital, on_close).run(targets)
     assert len(replay.closed) >= 6
