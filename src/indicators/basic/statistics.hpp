@@ -133,8 +133,7 @@ namespace detail {
 
 // The part of a move in one direction: the move when it is ≥ 0 (a −0 kept
 // as it is), else +0. Selected by a mask, not a branch: the direction of a
-// price move is a coin toss that no branch predictor guesses, and a wrong
-// guess on every other bar cost more than all the rsi's arithmetic.
+// price move is as good as random, so no branch on it can be predicted.
 inline double one_way(double move) {
     if (std::isnan(move)) return rt::na_float;
     const std::uint64_t keep = std::uint64_t{0} - static_cast<std::uint64_t>(move >= 0.0);

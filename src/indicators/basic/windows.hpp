@@ -39,9 +39,10 @@ namespace detail {
 // offset holding the extreme of the current value and the window's non-NaN
 // values, which is found here as that extreme first and then the oldest
 // offset equal to it (== as the loop compares, so −0 equals +0), with no
-// branch the data decides. A NaN current value is never beaten: the offset
-// stays 0. Offsets the series does not hold are never visited, which also
-// bounds the work for lengths far beyond the history.
+// branch on the data: where the running extreme moves is as good as random,
+// so such a branch could not be predicted. A NaN current value is never
+// beaten: the offset stays 0. Offsets the series does not hold are never
+// visited, which also bounds the work for lengths far beyond the history.
 template <bool Highest>
 rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length) {
     if (state.bars_seen) state.bars_seen = *state.bars_seen + 1;

@@ -113,7 +113,8 @@ struct Incr_fn_chaikin_money_flow_a14709
         // A bar without range moves no money (wherever its close lies); the test
         // is false for a NaN high or low, which then gives a NaN value.
         const bool no_range = high == low;
-        money_flow_volume.set(no_range ? 0.0 : ((((close + close) - low) - high) / (high - low)) * rt::get<0>(sc.volume));
+        money_flow_volume.set(no_range ? 0.0
+                                       : ((((close + close) - low) - high) / (high - low)) * rt::get<0>(sc.volume));
         const double flow = money_flow_sum.window_sum(money_flow_volume, n);
         const double volume = volume_sum.window_sum(sc.volume, n);
         return flow / volume;
