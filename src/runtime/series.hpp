@@ -156,20 +156,21 @@ struct NaOf<OptInt> {
 }  // namespace detail
 
 // The last elements of a series, read in place: w[k] is the element k
-// evaluations back, for k < size(). The bound is checked once, where the
-// window is taken; the window is valid until the series next grows.
+// evaluations back, for 0 ≤ k < size() (offsets are signed, as everywhere in
+// the script). The bound is checked once, where the window is taken; the
+// window is valid until the series next grows.
 template <class E>
 class Window {
 public:
     Window() noexcept = default;
-    Window(const E* newest, std::size_t size) noexcept : newest_(newest), size_(size) {}
+    Window(const E* newest, std::int64_t size) noexcept : newest_(newest), size_(size) {}
 
-    E operator[](std::size_t k) const noexcept { return *(newest_ - k); }
-    std::size_t size() const noexcept { return size_; }
+    E operator[](std::int64_t k) const noexcept { return *(newest_ - k); }
+    std::int64_t size() const noexcept { return size_; }
 
 private:
     const E* newest_ = nullptr;
-    std::size_t size_ = 0;
+    std::int64_t size_ = 0;
 };
 
 // A series of elements stored one per slot (floats, script bools).
@@ -211,7 +212,7 @@ public:
         if (n <= 0 || items_.empty()) return {};
         const std::size_t held = items_.size();
         const std::size_t count = static_cast<std::uint64_t>(n) < held ? static_cast<std::size_t>(n) : held;
-        return Window<E>(items_.data() + (held - 1), count);
+        return Window<E>(items_.data() + (held - 1), static_cast<std::int64_t>(count));
     }
     // Room for `extra` more evaluations.
     void reserve_more(std::size_t extra) { items_.reserve_more(extra); }

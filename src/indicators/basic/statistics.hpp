@@ -54,7 +54,7 @@ struct Incr_fn_dev_ab5111 : rt::Script<> {
         const auto w = x.window(length);
         if (!w) return {rt::na_float, m};
         double acc = 0.0;
-        for (std::size_t j = 0; j < w->size() && !std::isnan(acc); ++j) acc = acc + std::fabs((*w)[j] - m);
+        for (std::int64_t j = 0; j < w->size() && !std::isnan(acc); ++j) acc = acc + std::fabs((*w)[j] - m);
         return {acc / static_cast<double>(w->size()), m};
     }
 
@@ -234,7 +234,7 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
         if (!w || std::isnan(m)) return rt::na_float;
         const std::int64_t n = *length;
         double acc = 0.0;
-        for (std::size_t j = 0; j < w->size(); ++j) {
+        for (std::int64_t j = 0; j < w->size(); ++j) {
             const double d = (*w)[j] - m;
             // A NaN d fails the test and carries into the sum.
             const double t = std::fabs(d) <= 1e-10 ? 0.0 : d;

@@ -68,7 +68,7 @@ struct Incr_fn_lwma_84b5a6 : rt::Script<> {
         if (__builtin_mul_overflow(n, n, &w)) fault("lwma: the weight of length " + std::to_string(n) + " overflows");
         double acc = 0.0;
         double wsum = 0.0;
-        for (std::size_t j = 0; j < window->size(); ++j) {
+        for (std::int64_t j = 0; j < window->size(); ++j) {
             const double weight = static_cast<double>(w);
             acc = acc + (*window)[j] * weight;
             if (std::isnan(acc)) return rt::na_float;
@@ -198,8 +198,7 @@ struct Incr_fn_fwma_4b0527 : rt::Script<> {
             // Offsets past the history read na, which counts 0.
             const rt::Window<double> held = src.latest(n);
             for (std::int64_t i = 0; i < n; ++i) {
-                const auto at = static_cast<std::size_t>(i);
-                if (!add_round(at < held.size() ? held[at] : rt::na_float, n - i)) return rt::na_float;
+                if (!add_round(i < held.size() ? held[i] : rt::na_float, n - i)) return rt::na_float;
             }
         } else {
             // The loop runs from 0 down to n − 1, so k = n − i rises from n to 1;

@@ -8,7 +8,6 @@
 // Incr_fn_highestbars_054f68::step and Incr_fn_lowestbars_52a2e9::step,
 // extremum_value, and highest_value and lowest_value.
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 
 #include "core/text.hpp"
@@ -64,11 +63,11 @@ rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::Opt
     double extreme = rt::get<0>(x);
     std::int64_t best = 0;
     if (!std::isnan(extreme)) {
-        for (std::size_t k = 1; k < w.size(); ++k) {
+        for (std::int64_t k = 1; k < w.size(); ++k) {
             const double v = w[k];
             extreme = (Highest ? v > extreme : v < extreme) ? v : extreme;
         }
-        for (std::size_t k = 1; k < w.size(); ++k) best = w[k] == extreme ? static_cast<std::int64_t>(k) : best;
+        for (std::int64_t k = 1; k < w.size(); ++k) best = w[k] == extreme ? k : best;
     }
     return -best;
 }

@@ -178,7 +178,7 @@ inline double percent_rank(const rt::FloatSeries& x, rt::OptInt n, rt::OptInt ba
     // 1 (a NaN compares false), with no branch on it.
     const rt::Window<double> w = x.latest(*n + 1);
     std::int64_t count = 0;
-    for (std::size_t k = 1; k < w.size(); ++k) count += w[k] <= current ? 1 : 0;
+    for (std::int64_t k = 1; k < w.size(); ++k) count += w[k] <= current ? 1 : 0;
     return (100.0 * static_cast<double>(count)) / static_cast<double>(*n);
 }
 
