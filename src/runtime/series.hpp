@@ -167,6 +167,7 @@ public:
 
     E operator[](std::int64_t k) const noexcept { return *(newest_ - k); }
     std::int64_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
 
 private:
     const E* newest_ = nullptr;
@@ -199,12 +200,12 @@ public:
     }
     std::size_t size() const noexcept { return items_.size(); }
     // The last n elements when the history holds them all, for a script loop
-    // over the offsets 0 … n − 1; none for an na n, for n ≤ 0 (the loop
+    // over the offsets 0 … n − 1; empty for an na n, for n ≤ 0 (the loop
     // reaches offset −1) and for an n beyond the history (it meets a missing
     // value).
-    std::optional<Window<E>> window(OptInt n) const noexcept {
-        if (!n || *n <= 0 || static_cast<std::uint64_t>(*n) > items_.size()) return std::nullopt;
-        return latest(*n);
+    Window<E> window(OptInt n) const noexcept {
+        if (!n || *n <= 0 || static_cast<std::uint64_t>(*n) > items_.size()) return {};
+        return Window<E>(items_.data() + (items_.size() - 1), *n);
     }
     // The last n elements, or as many as the history holds when it holds
     // fewer; none for n ≤ 0.

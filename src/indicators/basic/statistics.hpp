@@ -51,11 +51,11 @@ struct Incr_fn_dev_ab5111 : rt::Script<> {
         const double m = mean.sma(x, length);
         // A window the history does not hold meets a NaN, and a NaN term keeps
         // the sum NaN.
-        const auto w = x.window(length);
-        if (!w) return {rt::na_float, m};
+        const rt::Window<double> w = x.window(length);
+        if (w.empty()) return {rt::na_float, m};
         double acc = 0.0;
-        for (std::int64_t j = 0; j < w->size() && !std::isnan(acc); ++j) acc = acc + std::fabs((*w)[j] - m);
-        return {acc / static_cast<double>(w->size()), m};
+        for (std::int64_t j = 0; j < w.size() && !std::isnan(acc); ++j) acc = acc + std::fabs(w[j] - m);
+        return {acc / static_cast<double>(w.size()), m};
     }
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -230,12 +230,12 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
         const double m = mean.sma(x, length);
         // An offset the history does not hold reads NaN, and so does offset
         // −1, which every loop with n ≤ 0 reaches: either makes the sum NaN.
-        const auto w = x.window(length);
-        if (!w || std::isnan(m)) return rt::na_float;
-        const std::int64_t n = *length;
+        const rt::Window<double> w = x.window(length);
+        if (w.empty() || std::isnan(m)) return rt::na_float;
+        const std::int64_t n = w.size();
         double acc = 0.0;
-        for (std::int64_t j = 0; j < w->size(); ++j) {
-            const double d = (*w)[j] - m;
+        for (std::int64_t j = 0; j < n; ++j) {
+            const double d = w[j] - m;
             // A NaN d fails the test and carries into the sum.
             const double t = std::fabs(d) <= 1e-10 ? 0.0 : d;
             acc = acc + t * t;

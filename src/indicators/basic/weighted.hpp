@@ -47,6 +47,16 @@ struct Incr_fn_swma_21760e : rt::Script<> {
     rt::FloatSeries src;
 };
 
+namespace detail {
+
+// The internal fault of an lwma whose weights overflow; out of the line of
+// the average's loop, which it never takes for a length below 2³¹.
+[[noreturn, gnu::cold, gnu::noinline]] inline void weight_overflows(std::int64_t n) {
+    fault("lwma: the weight of length " + std::to_string(n) + " overflows");
+}
+
+}  // namespace detail
+
 // lwma(src, n), n default 14: Σ n(n − j) x[j] / Σ n(n − j); first value on
 // evaluation n; NaN while a NaN is in the window and for n ≤ 0.
 struct Incr_fn_lwma_84b5a6 : rt::Script<> {
@@ -59,18 +69,18 @@ struct Incr_fn_lwma_84b5a6 : rt::Script<> {
     // length ≤ 0 or na.
     static double step(const rt::FloatSeries& x, rt::OptInt length) {
         // A window the history does not hold meets a NaN, which fixes the result.
-        const auto window = x.window(length);
-        if (!window) return rt::na_float;
-        const std::int64_t n = *length;
+        const rt::Window<double> window = x.window(length);
+        if (window.empty()) return rt::na_float;
+        const std::int64_t n = window.size();
         // The weights are the textbook n − j scaled by n: n × n for the current
         // value down to n for the oldest.
         std::int64_t w = 0;
-        if (__builtin_mul_overflow(n, n, &w)) fault("lwma: the weight of length " + std::to_string(n) + " overflows");
+        if (__builtin_mul_overflow(n, n, &w)) detail::weight_overflows(n);
         double acc = 0.0;
         double wsum = 0.0;
-        for (std::int64_t j = 0; j < window->size(); ++j) {
+        for (std::int64_t j = 0; j < n; ++j) {
             const double weight = static_cast<double>(w);
-            acc = acc + (*window)[j] * weight;
+            acc = acc + window[j] * weight;
             if (std::isnan(acc)) return rt::na_float;
             wsum = wsum + weight;
             w = w - n;
