@@ -205,10 +205,13 @@ struct Incr_fn_fwma_4b0527 : rt::Script<> {
             return std::isfinite(acc) || std::isfinite(wsum);
         };
         if (n >= 1) {
-            // Offsets past the history read na, which counts 0.
             const rt::Window<double> held = src.latest(n);
-            for (std::int64_t i = 0; i < n; ++i) {
-                if (!add_round(i < held.size() ? held[i] : rt::na_float, n - i)) return rt::na_float;
+            for (std::int64_t i = 0; i < held.size(); ++i) {
+                if (!add_round(held[i], n - i)) return rt::na_float;
+            }
+            // Offsets past the history read na, which counts 0.
+            for (std::int64_t i = held.size(); i < n; ++i) {
+                if (!add_round(rt::na_float, n - i)) return rt::na_float;
             }
         } else {
             // The loop runs from 0 down to n − 1, so k = n − i rises from n to 1;
