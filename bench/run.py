@@ -73,8 +73,8 @@ def main(argv=None):
     from suite.peers import PEERS, Peers
 
     runners = {"indicators": indicators.run, "incremental": incremental.run, "backtest": backtest.run,
-               "store": store.run, "workflow": workflow.run, "cursor": cursor.run, "memory": indicators.run_memory, "calls": calls.run,
-               "classes": classes.run}
+               "store": store.run, "workflow": workflow.run, "cursor": cursor.run, "memory": indicators.run_memory,
+               "calls": calls.run, "classes": classes.run}
 
     print(f"vuzad_core {vuzad_core._get_core_version()} from {vuzad_core.__file__}")
     print(f"Python {platform.python_version()}, numpy {np.__version__}, pandas {pd.__version__}, "

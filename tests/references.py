@@ -22,21 +22,34 @@ SIX_BARS = [
 ]
 
 
-def random_walk(seed, count=300, gap_rate=0.03, flat_rate=0.03):
+def random_walk(seed, count=300, gap_rate=0.03, flat_rate=0.03, *, start=100.0, scale=1.0, grid=None,
+                still_rate=0.0):
     """Bars of a seeded random walk. A few fields are NaN (gaps), and a few bars
-    are flat (open = high = low = close), which meets the indicators' guards."""
+    are flat (open = high = low = close), which meets the indicators' guards.
+
+    `scale` sizes the moves from `start`. With a `grid`, opens and closes are
+    rounded to its multiples, so that equal values recur (ties); a bar is
+    still at `still_rate`: every price is the previous close, which makes flat
+    stretches of closes. Gaps are drawn after, so a still bar can have them."""
     rng = random.Random(seed)
+
+    def snap(v):
+        return v if grid is None else round(v / grid) * grid
+
     rows = []
-    close = 100.0
+    close = start
     for _ in range(count):
-        open_ = close + rng.gauss(0.0, 0.5)
-        close = open_ + rng.gauss(0.0, 1.0)
-        if rng.random() < flat_rate:
-            row = [open_, open_, open_, open_]
-            close = open_
+        if still_rate and rng.random() < still_rate:
+            row = [close] * 4
         else:
-            row = [open_, max(open_, close) + abs(rng.gauss(0.0, 0.7)), min(open_, close) - abs(rng.gauss(0.0, 0.7)),
-                   close]
+            open_ = snap(close + rng.gauss(0.0, 0.5 * scale))
+            close = snap(open_ + rng.gauss(0.0, scale))
+            if rng.random() < flat_rate:
+                row = [open_, open_, open_, open_]
+                close = open_
+            else:
+                row = [open_, max(open_, close) + abs(rng.gauss(0.0, 0.7 * scale)),
+                       min(open_, close) - abs(rng.gauss(0.0, 0.7 * scale)), close]
         row.append(rng.uniform(100.0, 1000.0))
         for field in range(5):
             if rng.random() < gap_rate:
@@ -205,3 +218,5 @@ def first_valid(values):
 
 # The bars the references are checked on.
 WALK = random_walk(seed=20240607)
+# A short walk without gaps or flat bars: every class has values on it.
+CLEAN = random_walk(seed=11, count=40, gap_rate=0.0, flat_rate=0.0)

@@ -2,14 +2,14 @@
 (fill timing, closing and splitting, valuation, the equity-fraction sizing),
 the drivers and the getters of `Backtest`."""
 import math
-import random
 
 import pytest
 
 import _lib
 import vuzad_core
 from vuzad_core import Backtest, Ctx, CtxSkip, Ohlcv, OhlcvBar, Signal, Sym, Trade, TradeDirection, TradeEvent
-from conftest import internal_fault, ramp_store, run_in_thread, same
+from conftest import columns, internal_fault, ramp_store, run_in_thread, same
+from references import random_walk
 
 NAN = float("nan")
 
@@ -911,15 +911,39 @@ class Replay:
 
 
 def walk(n, seed):
-    rng = random.Random(seed)
-    opens, closes = [], []
-    price = 100.0
-    for _ in range(n):
-        o = price + rng.uniform(-0.5, 0.5)
-        price = max(1.0, o + rng.gauss(0.0, 1.5))
-        opens.append(o)
-        closes.append(price)
+    """Opens and closes of a random walk without gaps (prices stay well above 0)."""
+    opens, _, _, closes, _ = columns(random_walk(seed, count=n, gap_rate=0.0, flat_rate=0.0))
+    assert min(opens + closes) > 1.0
     return opens, closes
+
+
+def test_a_reversal_worked_by_hand_and_replayed():
+    # Capital 1000, orders fill at the next open. Bar 0 (close 10): equity
+    # 1000, the long target buys 1000 / 10 = 100. Bar 1: filled at the open
+    # 10; close 20, equity 1000 + 100 × 10 = 2000. Bar 2: close 25, equity
+    # 2500; the short target is −2500 / 25 = −100, an order of −200 from
+    # +100. Bar 3: at the open 25 the order closes the long (pnl 100 × 15 =
+    # 1500) and opens a short of 100; close 20: net equity 2500, equity 2500
+    # + 5 × 100 = 3000. Bar 4: close 16, equity 2500 + 9 × 100 = 3400.
+    opens, closes = [10.0, 10.0, 20.0, 25.0, 20.0], [10.0, 20.0, 25.0, 20.0, 16.0]
+    targets = [1.0, None, -1.0, None, None]
+
+    def event(tag, order_bar, fill_bar, price):
+        return {"id": tag, "order_bar_index": order_bar, "fill_bar_index": fill_bar, "price": price, "comment": None}
+
+    long_entry, short_entry = event("0", 0, 1, 10.0), event("2", 2, 3, 25.0)
+    closed = [{"size": 100.0, "pnl": 1500.0, "entry": long_entry, "exit": short_entry}]
+    open_trades = [{"size": -100.0, "pnl": 900.0, "entry": short_entry, "exit": None}]
+    equity, net_equity = [1000.0, 2000.0, 2500.0, 3000.0, 3400.0], [1000.0, 1000.0, 1000.0, 2500.0, 2500.0]
+
+    replay = Replay(opens, closes, NAN, NAN, 1000.0, False).run(targets)
+    assert (replay.closed, replay.open_trades) == (closed, open_trades)
+    assert (replay.equity, replay.net_equity, replay.net_profit, replay.position) == (equity, net_equity, 1500.0, -100.0)
+    bt = Backtest(Ctx(store_of(opens, closes), sym_with()), initial_capital=1000.0)
+    bt.signal_list([None if t is None else Signal.EquityPct(t) for t in targets])
+    assert [t.to_dict() for t in bt.closed_trades] == closed
+    assert [t.to_dict() for t in bt.open_trades] == open_trades
+    assert (bt.equity_list, bt.net_equity_list, bt.net_profit, bt.position_size) == (equity, net_equity, 1500.0, -100.0)
 
 
 def assert_matches_replay(bt, opens, closes, targets, min_tick, min_qty, on_close):

@@ -6,9 +6,11 @@ import statistics
 import pytest
 
 import _lib
-from conftest import assert_matches_reference, assert_values, collect_rows, columns, flat_rows, hl_rows, make_ctx
+from conftest import (
+    assert_matches_reference, assert_values, collect_rows, columns, flat_rows, hl_rows,
+    make_ctx)
 from references import (
-    NAN, SIX_BARS, WALK, atr, back, div, ema, first_valid, gappy_source, highest, isnan, log10, lowest, nz,
+    CLEAN, NAN, SIX_BARS, WALK, atr, back, div, ema, first_valid, gappy_source, highest, isnan, log10, lowest, nz,
     random_walk, rma, sma, stdev, true_ranges, window_sum)
 
 BANDS = _lib.Incr_fn_bollinger_bands_32acba
@@ -46,6 +48,15 @@ WORKED = [
                  [(NAN, NAN), (4.0, 0.0)], id="bands-mult-None"),
     pytest.param(DONCHIAN, hl_rows([11, 12, 13, 16], [9, 10, 11, 12]), dict(_6794_length=3),
                  [(NAN, NAN, NAN)] * 2 + [(13.0, 9.0, 11.0), (16.0, 10.0, 13.0)], id="donchian"),
+    # By hand: src 10, 11, 12, 14, 16.5, 14; true ranges 2, 2, 2, 4, 3, 6, so
+    # the atr(2) is NaN, 2, 2, 3, 3, 4.5 and the raw bands src ± atr. Bar 0:
+    # NaN bands fall back to the nz'd previous ones, 0, direction 1. Bar 1:
+    # bands 13 and 9 stand (the previous atr is NaN: direction 1, value 13).
+    # Bar 2: the upper band 14 stays at 13, close 12 is not above it. Bar 3:
+    # lower 11, upper 17 stays at 13, close 15 breaks it: direction −1, value
+    # the lower band 11. Bar 4: lower 13.5, close 17 stays above it. Bar 5:
+    # lower 9.5 stays at 13.5, upper 18.5 (below 19.5); close 12 falls under
+    # 13.5: direction 1, value 18.5.
     pytest.param(SUPERTREND, SIX_BARS, dict(_6719_src=midpoints(SIX_BARS), _6720_factor=1.0, _6721_atr_period=2),
                  [(0.0, 1), (13.0, 1), (13.0, 1), (11.0, -1), (13.5, -1), (18.5, 1)], id="supertrend"),
     pytest.param(CHOP, [(10.0, 11.0, 9.0, 10.0, 1.0), (11.0, 12.0, 10.0, 11.0, 1.0), (12.0, 13.0, 11.0, 12.0, 1.0)],
@@ -152,7 +163,7 @@ def test_rvi_first_value(seed, n):
 
 
 def test_rvi_without_src_is_nan():
-    assert all(isnan(v) for v in collect_rows(RVI, random_walk(seed=11, count=40, gap_rate=0.0, flat_rate=0.0)))
+    assert all(isnan(v) for v in collect_rows(RVI, CLEAN))
 
 
 # ---- a src list shorter than the bars ----
@@ -278,7 +289,7 @@ REFERENCE = [
     pytest.param(SUPERTREND, dict(_6719_src=SRC, _6720_factor=3.0, _6721_atr_period=10),
                  lambda: ref_supertrend(SRC, 3.0, 10), id="supertrend"),
     pytest.param(SUPERTREND, dict(_6719_src=SRC, _6720_factor=1.5, _6721_atr_period=3),
-                 lambda: ref_supertrend(SRC, 1.5, 3), id="supertrend"),
+                 lambda: ref_supertrend(SRC, 1.5, 3), id="supertrend-1.5-3"),
     pytest.param(SUPERTREND, dict(_6719_src=SRC, _6721_atr_period=5), lambda: ref_supertrend(SRC, period=5),
                  id="supertrend-no-factor"),
     pytest.param(SUPERTREND, dict(_6719_src=SRC, _6720_factor=2.0), lambda: ref_supertrend(SRC, 2.0),

@@ -1,13 +1,12 @@
 """Statistical built-ins: dev, stdev, tr, atr, rsi, cci."""
 import math
-import random
 import statistics
 
 import pytest
 
 import _lib
-from conftest import assert_matches_reference, assert_values, collect, hlc_ctx
-from references import back, rma, rsi, sma, stdev, true_ranges
+from conftest import assert_matches_reference, assert_values, collect, columns, hlc_ctx
+from references import back, gappy_source, random_walk, rma, rsi, sma, stdev, true_ranges
 
 NAN = math.nan
 INF = math.inf
@@ -61,10 +60,8 @@ def test_worked_cases(cls, src, options, expected):
 def test_stdev_of_tiny_moves_is_a_two_pass_standard_deviation():
     # a low-priced series moving by 1e-5 with flat stretches, against each
     # window's deviation from its mean computed exactly (statistics.pstdev)
-    rng = random.Random(5)
-    src = [0.0123]
-    for _ in range(400):
-        src.append(src[-1] + rng.choice([-1e-5, 0.0, 0.0, 1e-5, 2e-5]))
+    src = columns(random_walk(5, count=400, gap_rate=0.0, flat_rate=0.0, start=0.0123, scale=1e-5, grid=1e-5,
+                              still_rate=0.2))[3]
     for n in (2, 5, 20):
         expected = [NAN] * (n - 1) + [statistics.pstdev(src[i - n + 1:i + 1]) for i in range(n - 1, len(src))]
         # relative only: the values are about 1e-5
@@ -107,23 +104,13 @@ def ref_cci(xs, i, n):
     return (xs[i] - sma(xs, i, n)) / (0.015 * ref_dev(xs, i, n))
 
 
-def walk(seed, count=250):
+def walk(seed):
     """(high, low, close) rows of a random walk with gaps and flat stretches,
-    and a source series with gaps."""
-    rng = random.Random(seed)
-    rows, src, close = [], [], 100.0
-    for _ in range(count):
-        if rng.random() < 0.1:
-            h = lo = close
-        else:
-            close += rng.gauss(0.0, 1.0)
-            h, lo = close + abs(rng.gauss(0.0, 0.5)), close - abs(rng.gauss(0.0, 0.5))
-        row = [h, lo, close]
-        if rng.random() < 0.04:
-            row[rng.randrange(3)] = NAN
-        rows.append(tuple(row))
-        src.append(NAN if rng.random() < 0.04 else close)
-    return rows, src
+    and its closes with gaps of their own as a source."""
+    _, high, low, close, _ = columns(random_walk(seed, count=250, gap_rate=0.04, flat_rate=0.0, still_rate=0.1))
+    # the same prices without gaps: gaps are drawn whatever their rate
+    clean = columns(random_walk(seed, count=250, gap_rate=0.0, flat_rate=0.0, still_rate=0.1))[3]
+    return list(zip(high, low, close)), gappy_source(seed, clean, gap_rate=0.04)
 
 
 LENGTHS = [1, 2, 5, 14, 30]

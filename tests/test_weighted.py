@@ -1,12 +1,11 @@
 """Weighted averages: swma, wma, lwma, hma, vwma, fwma."""
 import math
-import random
 
 import pytest
 
 import _lib
-from conftest import assert_matches_reference, assert_values, collect, ctx_of
-from references import back, nz, sma, wma
+from conftest import assert_matches_reference, assert_values, collect, columns, ctx_of
+from references import back, nz, random_walk, sma, wma
 
 NAN = math.nan
 
@@ -107,13 +106,9 @@ def ref_vwma(xs, volumes, i, n):
     return None if q == 0 else p / q
 
 
-def walk(seed, count=120):
-    rng = random.Random(seed)
-    src, volumes, price = [], [], 20.0
-    for _ in range(count):
-        price += rng.gauss(0.0, 1.0)
-        src.append(NAN if rng.random() < 0.05 else price)
-        volumes.append(NAN if rng.random() < 0.05 else rng.uniform(1.0, 50.0))
+def walk(seed):
+    """Closes and volumes of a random walk, each with gaps."""
+    _, _, _, src, volumes = columns(random_walk(seed, count=120, gap_rate=0.05, flat_rate=0.0))
     return src, volumes
 
 

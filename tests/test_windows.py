@@ -1,11 +1,11 @@
 """Window extremes: highestbars, lowestbars, highest, lowest."""
 import math
-import random
 
 import pytest
 
 import _lib
-from conftest import assert_values, collect, ctx_of
+from conftest import assert_values, collect, columns, ctx_of
+from references import random_walk
 
 NAN = math.nan
 
@@ -97,14 +97,9 @@ def reference_values(xs, n, highest):
     return [NAN if k is None else xs[i + k] for i, k in enumerate(reference_offsets(xs, n, highest))]
 
 
-def walk(seed, count=200):
-    """Prices rounded to a coarse grid (so that ties occur), with gaps."""
-    rng = random.Random(seed)
-    out, price = [], 50.0
-    for _ in range(count):
-        price += rng.choice([-1.0, -0.5, 0.0, 0.5, 1.0])
-        out.append(NAN if rng.random() < 0.08 else price)
-    return out
+def walk(seed):
+    """Closes on a coarse grid (so that ties occur), with flat stretches and gaps."""
+    return columns(random_walk(seed, count=200, gap_rate=0.08, flat_rate=0.0, grid=0.5, still_rate=0.2))[3]
 
 
 @pytest.mark.parametrize("length", [1, 2, 3, 7, 14, 50, 0, -3])

@@ -83,7 +83,7 @@ def run(bench):
     from_bars.peer_value, _ = best_of(repeat, lambda: vc.Ohlcv.from_bars(bars))
     bench.goal("from_pandas(df): faster than from_bars of the same bars", ratio(ours, from_bars.peer_value), 1.0,
                below=True)
-    del bars
+    bars = None
 
     floats = frame[PRICE_COLUMNS]
     ours, _ = best_of(repeat, lambda: vc.Ohlcv.from_pandas(floats))
@@ -102,7 +102,7 @@ def run(bench):
         bench.add(Row(f"  ... five float64 {label} columns", m.n, ours, peer="the same five columns as lists",
                       peer_value=list_time))
         bench.goal(f"from_pandas: float64 {label} columns no slower than lists", ratio(ours, list_time), 1.0)
-    del as_lists, as_arrays
+    as_lists = as_arrays = None
 
     # Columns of Python objects go element by element.
     objects = SimpleNamespace(**{name: python_datetimes(frame[name]) for name in ("open_time", "close_time")},
@@ -112,7 +112,7 @@ def run(bench):
     bench.add(Row("  ... datetime lists, object float columns", m.n, ours, floor=floor,
                   floor_key=bench.floor_key("iterating the columns once"),
                   peer="Ohlcv.from_bars(the same OhlcvBars)", peer_value=from_bars.peer_value))
-    del objects
+    objects = None
 
     # ---- to_pandas ----
     ours, back = best_of(repeat, store.to_pandas)

@@ -63,9 +63,9 @@ namespace detail {
 // The step rule. `look(reader, candidate)` reads what its caller needs from
 // the store (under a hold it takes, or one its caller holds) and returns it,
 // empty when the store has no bar at the candidate index; the cursor moves
-// when it is not empty. Always inlined: returned through memory, the result's
-// flag byte is stored alone and read back within a word, which stalls the
-// load, and a Python iteration pays for that on every step.
+// when it is not empty. Always inlined: it is the whole of a cursor step,
+// which a Python loop takes once per bar, and inlined its result is used
+// where it is made instead of being returned through memory.
 template <class Look>
 [[gnu::always_inline]] inline auto ctx_step(const CtxCell& cell, Look&& look) {
     auto ctx = cell.write();

@@ -6,7 +6,8 @@
 // volume, hl2, hlc3, hlcc4, ohlc4, bar_index, last_bar_index, time,
 // time_close). A class keeps only those its own evaluation reads, and of each
 // only as far back as it reads: its `BarReads` declares that, and a series it
-// did not declare does not exist, so reading one fails to compile.
+// did not declare does not exist, so reading one fails to compile, as does a
+// fixed-offset read (`rt::get<K>`) beyond the depth declared.
 #include <cstddef>
 #include <cstdint>
 #include <limits>

@@ -155,6 +155,25 @@ struct NaOf<OptInt> {
 
 }  // namespace detail
 
+// The last elements of a series, read in place: w[k] is the element k
+// evaluations back, for 0 ≤ k < size() (offsets are signed, as everywhere in
+// the script). The bound is checked once, where the window is taken; the
+// window is valid until the series next grows.
+template <class E>
+class Window {
+public:
+    Window() noexcept = default;
+    Window(const E* newest, std::int64_t size) noexcept : newest_(newest), size_(size) {}
+
+    E operator[](std::int64_t k) const noexcept { return *(newest_ - k); }
+    std::int64_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+
+private:
+    const E* newest_ = nullptr;
+    std::int64_t size_ = 0;
+};
+
 // A series of elements stored one per slot (floats, script bools).
 template <class E>
 class Series {
@@ -180,10 +199,22 @@ public:
         return items_[items_.size() - 1 - static_cast<std::size_t>(k)];
     }
     std::size_t size() const noexcept { return items_.size(); }
-    // The current element, for reads in place: the one k evaluations back
-    // (0 ≤ k < size()) is newest()[-k]. For a series that is not empty;
-    // valid until the series next grows.
-    const E* newest() const noexcept { return items_.data() + (items_.size() - 1); }
+    // The last n elements when the history holds them all, for a script loop
+    // over the offsets 0 … n − 1; empty for an na n, for n ≤ 0 (the loop
+    // reaches offset −1) and for an n beyond the history (it meets a missing
+    // value).
+    Window<E> window(OptInt n) const noexcept {
+        if (!n || *n <= 0 || static_cast<std::uint64_t>(*n) > items_.size()) return {};
+        return Window<E>(items_.data() + (items_.size() - 1), *n);
+    }
+    // The last n elements, or as many as the history holds when it holds
+    // fewer; none for n ≤ 0.
+    Window<E> latest(std::int64_t n) const noexcept {
+        if (n <= 0 || items_.empty()) return {};
+        const std::size_t held = items_.size();
+        const std::size_t count = static_cast<std::uint64_t>(n) < held ? static_cast<std::size_t>(n) : held;
+        return Window<E>(items_.data() + (held - 1), static_cast<std::int64_t>(count));
+    }
     // Room for `extra` more evaluations.
     void reserve_more(std::size_t extra) { items_.reserve_more(extra); }
 
@@ -248,7 +279,9 @@ private:
 };
 
 // The last N elements of a series that is read only at offsets below N; the
-// same reads as a whole history at those offsets.
+// same reads as a whole history at those offsets. The offsets are fixed at
+// compile time (`rt::get<K>(r)`), so a read the declaration did not provide
+// for fails to compile.
 template <class E, std::size_t N>
 class Recent {
     static_assert(N > 0 && std::is_trivially_copyable_v<E>);
@@ -271,13 +304,12 @@ public:
             items_[0] = v;
         }
     }
-    // The element k evaluations back; na when k < 0 or k >= size(). An
-    // offset of N or more is a read the declaration did not provide for.
-    E get(std::int64_t k) const {
-        if (k >= static_cast<std::int64_t>(N))
-            fault("Recent: offset " + std::to_string(k) + " beyond the " + std::to_string(N) + " elements kept");
-        if (!detail::offset_in_range(k, count_)) return detail::NaOf<E>::value;
-        return items_[static_cast<std::size_t>(k)];
+    // The element K evaluations back; na when K >= size().
+    template <std::size_t K>
+    E get() const noexcept {
+        static_assert(K < N, "a read K evaluations back needs a Recent that keeps more than K elements");
+        if (K >= count_) return detail::NaOf<E>::value;
+        return items_[K];
     }
     std::size_t size() const noexcept { return count_; }
 
@@ -305,11 +337,16 @@ using FloatSeries = Series<double>;
 using IntSeries = Series<OptInt>;
 using BoolSeries = Series<Bool3>;
 
-// Whether a script loop over the offsets 0 … n − 1 of x stays inside its
-// history: not for an na n, nor for n ≤ 0 (the loop reaches offset −1), nor
-// for an n longer than the history (it meets a missing value).
-inline bool window_held(const FloatSeries& x, OptInt n) noexcept {
-    return n && *n > 0 && static_cast<std::uint64_t>(*n) <= x.size();
+// The element K evaluations back at an offset fixed at compile time, of a
+// whole history or of a Recent (where K must be below the N it keeps): the
+// one read for code that serves both.
+template <std::size_t K, class E>
+E get(const Series<E>& x) noexcept {
+    return x.get(static_cast<std::int64_t>(K));
+}
+template <std::size_t K, class E, std::size_t N>
+E get(const Recent<E, N>& x) noexcept {
+    return x.template get<K>();
 }
 
 }  // namespace vuzad::rt

@@ -83,10 +83,10 @@ private:
     // Seeded by the simple average on evaluation n (and again after any NaN
     // result), recursive from then on. An na length keeps taking the seed,
     // which gives NaN.
-    // Inlined into each caller's loop: a call per evaluation costs more than
-    // the recursion itself, and its cost moved with the code's placement.
-    // The seed is marked unlikely so that the recursion, taken on all but
-    // the first n evaluations, is the straight path through the loop.
+    // Inlined into each caller's loop: the recursion is a few arithmetic
+    // operations, less work than a call. The seed is marked unlikely: it is
+    // taken on the first n evaluations and after a NaN only, so the
+    // recursion is the straight path through the loop.
     template <class X>
     [[gnu::always_inline]] double smooth(const X& x, rt::OptInt n, double alpha) {
         ++bars_seen;

@@ -19,7 +19,7 @@ namespace vuzad::ind {
 // no zero test on x[r].
 inline double rate_of_change(const rt::FloatSeries& x, rt::OptInt r) {
     const double back = r ? x.get(*r) : rt::na_float;
-    return (100.0 * (x.get(0) - back)) / back;
+    return (100.0 * (rt::get<0>(x) - back)) / back;
 }
 
 // accdist: total = nz(total) + nz(((close − low) − (high − close)) / (high − low) × volume);
@@ -32,11 +32,11 @@ struct Incr_fn_accdist_00d72e : rt::Script<rt::BarReads{.high = 1, .low = 1, .cl
 
     double eval(const rt::BarRef& bar) {
         sc.advance_bar(bar);
-        const double high = sc.high.get(0);
-        const double low = sc.low.get(0);
-        const double close = sc.close.get(0);
+        const double high = rt::get<0>(sc.high);
+        const double low = rt::get<0>(sc.low);
+        const double close = rt::get<0>(sc.close);
         const double m = ((close - low) - (high - close)) / (high - low);
-        const double v = m * sc.volume.get(0);
+        const double v = m * rt::get<0>(sc.volume);
         total = rt::nz(total) + rt::nz(v);
         return total;
     }
@@ -54,7 +54,7 @@ struct Incr_fn_cum_2800fd : rt::Script<> {
     double eval(const rt::BarRef& bar, double src_value) {
         src.push(src_value);
         sc.advance_bar(bar);
-        total = rt::nz(total) + src.get(0);
+        total = rt::nz(total) + rt::get<0>(src);
         return total;
     }
 
@@ -72,7 +72,7 @@ struct Incr_fn_change_8829cf : rt::Script<> {
     double eval(const rt::BarRef& bar, double src_value) {
         src.push(src_value);
         sc.advance_bar(bar);
-        return src.get(0) - src.get(1);
+        return rt::get<0>(src) - rt::get<1>(src);
     }
 
     // Read one evaluation back at most.
@@ -89,7 +89,7 @@ struct Incr_fn_barssince_738b6b : rt::Script<> {
     rt::OptInt eval(const rt::BarRef& bar, rt::Bool3 condition_value) {
         condition.push(condition_value);
         sc.advance_bar(bar);
-        if (condition.get(0) == rt::Bool3::True) {
+        if (rt::get<0>(condition) == rt::Bool3::True) {
             count = 0;
         } else if (count) {
             count = *count + 1;
@@ -136,10 +136,10 @@ rt::Bool3 cross_eval(Sc& sc, const rt::BarRef& bar, CrossSide& s1, CrossSide& s2
     s1.push(v1);
     s2.push(v2);
     sc.advance_bar(bar);
-    const double a = s1.get(0);
-    const double b = s2.get(0);
+    const double a = rt::get<0>(s1);
+    const double b = rt::get<0>(s2);
     if (std::isnan(a) || std::isnan(b)) return rt::Bool3::Na;
-    return rt::bool3(crossed(a, b, s1.get(1), s2.get(1)));
+    return rt::bool3(crossed(a, b, rt::get<1>(s1), rt::get<1>(s2)));
 }
 
 }  // namespace detail

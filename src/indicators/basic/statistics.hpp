@@ -29,10 +29,10 @@ namespace vuzad::ind {
 // Reads offsets 0 and 1 of each series.
 template <class High, class Low, class Close>
 double true_range(const High& high, const Low& low, const Close& close, bool range_fallback) {
-    const double h = high.get(0);
-    const double l = low.get(0);
-    const double prev_close = close.get(1);
-    if (!std::isnan(high.get(1)) && !std::isnan(low.get(1)) && !std::isnan(prev_close)) {
+    const double h = rt::get<0>(high);
+    const double l = rt::get<0>(low);
+    const double prev_close = rt::get<1>(close);
+    if (!std::isnan(rt::get<1>(high)) && !std::isnan(rt::get<1>(low)) && !std::isnan(prev_close)) {
         return rt::na_max(rt::na_max(h - l, std::fabs(h - prev_close)), std::fabs(l - prev_close));
     }
     return range_fallback ? h - l : rt::na_float;
@@ -51,13 +51,11 @@ struct Incr_fn_dev_ab5111 : rt::Script<> {
         const double m = mean.sma(x, length);
         // A window the history does not hold meets a NaN, and a NaN term keeps
         // the sum NaN.
-        if (!rt::window_held(x, length)) return {rt::na_float, m};
-        const std::int64_t n = *length;
-        // The held window read in place: one bound check for the loop.
-        const double* newest = x.newest();
+        const rt::Window<double> w = x.window(length);
+        if (w.empty()) return {rt::na_float, m};
         double acc = 0.0;
-        for (std::int64_t j = 0; j < n && !std::isnan(acc); ++j) acc = acc + std::fabs(newest[-j] - m);
-        return {acc / static_cast<double>(n), m};
+        for (std::int64_t j = 0; j < w.size() && !std::isnan(acc); ++j) acc = acc + std::fabs(w[j] - m);
+        return {acc / static_cast<double>(w.size()), m};
     }
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
@@ -135,8 +133,7 @@ namespace detail {
 
 // The part of a move in one direction: the move when it is ≥ 0 (a −0 kept
 // as it is), else +0. Selected by a mask, not a branch: the direction of a
-// price move is a coin toss that no branch predictor guesses, and a wrong
-// guess on every other bar cost more than all the rsi's arithmetic.
+// price move is as good as random, so no branch on it can be predicted.
 inline double one_way(double move) {
     if (std::isnan(move)) return rt::na_float;
     const std::uint64_t keep = std::uint64_t{0} - static_cast<std::uint64_t>(move >= 0.0);
@@ -207,7 +204,7 @@ struct Incr_fn_cci_9e5fac : rt::Script<> {
         const rt::OptInt n = length.resolve(14);
         const double m = mean.sma(src, n);
         const double dev = Incr_fn_dev_ab5111::step(deviation_mean, src, n).first;
-        return (src.get(0) - m) / (0.015 * dev);
+        return (rt::get<0>(src) - m) / (0.015 * dev);
     }
 
     SmaState mean;
@@ -231,15 +228,14 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
     // or na.
     static double step(SmaState& mean, const rt::FloatSeries& x, rt::OptInt length, rt::Bool3 biased) {
         const double m = mean.sma(x, length);
-        if (!length) return rt::na_float;
-        const std::int64_t n = *length;
         // An offset the history does not hold reads NaN, and so does offset
         // −1, which every loop with n ≤ 0 reaches: either makes the sum NaN.
-        if (n < 1 || n > static_cast<std::int64_t>(x.size()) || std::isnan(m)) return rt::na_float;
+        const rt::Window<double> w = x.window(length);
+        if (w.empty() || std::isnan(m)) return rt::na_float;
+        const std::int64_t n = w.size();
         double acc = 0.0;
-        const double* newest = x.newest();
         for (std::int64_t j = 0; j < n; ++j) {
-            const double d = newest[-j] - m;
+            const double d = w[j] - m;
             // A NaN d fails the test and carries into the sum.
             const double t = std::fabs(d) <= 1e-10 ? 0.0 : d;
             acc = acc + t * t;

@@ -31,10 +31,10 @@ struct Incr_fn_swma_21760e : rt::Script<> {
     // ((x[3] / 6 + (x[2] + x[2]) / 6) + (x[1] + x[1]) / 6) + x[0] / 6, in this
     // order: each term is divided on its own before the sum.
     static double step(const rt::FloatSeries& x) {
-        const double x0 = x.get(0);
-        const double x1 = x.get(1);
-        const double x2 = x.get(2);
-        const double x3 = x.get(3);
+        const double x0 = rt::get<0>(x);
+        const double x1 = rt::get<1>(x);
+        const double x2 = rt::get<2>(x);
+        const double x3 = rt::get<3>(x);
         return ((x3 / 6.0 + (x2 + x2) / 6.0) + (x1 + x1) / 6.0) + x0 / 6.0;
     }
 
@@ -46,6 +46,16 @@ struct Incr_fn_swma_21760e : rt::Script<> {
 
     rt::FloatSeries src;
 };
+
+namespace detail {
+
+// The internal fault of an lwma whose weights overflow; out of the line of
+// the average's loop, which it never takes for a length below 2³¹.
+[[noreturn, gnu::cold, gnu::noinline]] inline void weight_overflows(std::int64_t n) {
+    fault("lwma: the weight of length " + std::to_string(n) + " overflows");
+}
+
+}  // namespace detail
 
 // lwma(src, n), n default 14: Σ n(n − j) x[j] / Σ n(n − j); first value on
 // evaluation n; NaN while a NaN is in the window and for n ≤ 0.
@@ -59,19 +69,18 @@ struct Incr_fn_lwma_84b5a6 : rt::Script<> {
     // length ≤ 0 or na.
     static double step(const rt::FloatSeries& x, rt::OptInt length) {
         // A window the history does not hold meets a NaN, which fixes the result.
-        if (!rt::window_held(x, length)) return rt::na_float;
-        const std::int64_t n = *length;
+        const rt::Window<double> window = x.window(length);
+        if (window.empty()) return rt::na_float;
+        const std::int64_t n = window.size();
         // The weights are the textbook n − j scaled by n: n × n for the current
         // value down to n for the oldest.
         std::int64_t w = 0;
-        if (__builtin_mul_overflow(n, n, &w)) fault("lwma: the weight of length " + std::to_string(n) + " overflows");
-        // The held window read in place: one bound check for the loop.
-        const double* newest = x.newest();
+        if (__builtin_mul_overflow(n, n, &w)) detail::weight_overflows(n);
         double acc = 0.0;
         double wsum = 0.0;
         for (std::int64_t j = 0; j < n; ++j) {
             const double weight = static_cast<double>(w);
-            acc = acc + newest[-j] * weight;
+            acc = acc + window[j] * weight;
             if (std::isnan(acc)) return rt::na_float;
             wsum = wsum + weight;
             w = w - n;
@@ -142,7 +151,7 @@ struct Incr_fn_vwma_5a1292 : rt::Script<rt::BarReads{.volume = rt::all}> {
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        src_volume.push(src.get(0) * sc.volume.get(0));
+        src_volume.push(rt::get<0>(src) * rt::get<0>(sc.volume));
         const rt::OptInt n = length.resolve(14);
         const double p = src_volume_mean.sma(src_volume, n);
         const double q = volume_mean.sma(sc.volume, n);
@@ -196,8 +205,13 @@ struct Incr_fn_fwma_4b0527 : rt::Script<> {
             return std::isfinite(acc) || std::isfinite(wsum);
         };
         if (n >= 1) {
-            for (std::int64_t i = 0; i < n; ++i) {
-                if (!add_round(src.get(i), n - i)) return rt::na_float;
+            const rt::Window<double> held = src.latest(n);
+            for (std::int64_t i = 0; i < held.size(); ++i) {
+                if (!add_round(held[i], n - i)) return rt::na_float;
+            }
+            // Offsets past the history read na, which counts 0.
+            for (std::int64_t i = held.size(); i < n; ++i) {
+                if (!add_round(rt::na_float, n - i)) return rt::na_float;
             }
         } else {
             // The loop runs from 0 down to n − 1, so k = n − i rises from n to 1;
@@ -205,7 +219,7 @@ struct Incr_fn_fwma_4b0527 : rt::Script<> {
             const std::uint64_t rounds = std::uint64_t{2} - static_cast<std::uint64_t>(n);
             for (std::uint64_t r = 0; r < rounds; ++r) {
                 const auto k = static_cast<std::int64_t>(static_cast<std::uint64_t>(n) + r);
-                if (!add_round(r == 0 ? src.get(0) : rt::na_float, k)) return rt::na_float;
+                if (!add_round(r == 0 ? rt::get<0>(src) : rt::na_float, k)) return rt::na_float;
             }
         }
         return acc / wsum;

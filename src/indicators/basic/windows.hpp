@@ -31,56 +31,43 @@ inline double extremum_value(const rt::FloatSeries& x, rt::OptInt offset) {
 
 namespace detail {
 
-// One rescan of the window per call; `better(v, extreme)` is ≥ for the highest
-// and ≤ for the lowest, so that among equal extremes the oldest bar wins.
-// Offsets the series does not hold are never visited, which also bounds the
-// work for lengths far beyond the history.
+// One rescan of the window per call. Among equal extremes the oldest bar
+// wins, and a NaN is passed over: the script loop takes a value when it is ≥
+// (highest) or ≤ (lowest) the extreme so far, visiting the current value
+// first and then one offset further back each round. It ends at the oldest
+// offset holding the extreme of the current value and the window's non-NaN
+// values, which is found here as that extreme first and then the oldest
+// offset equal to it (== as the loop compares, so −0 equals +0), with no
+// branch on the data: where the running extreme moves is as good as random,
+// so such a branch could not be predicted. A NaN current value is never
+// beaten: the offset stays 0. Offsets the series does not hold are never
+// visited, which also bounds the work for lengths far beyond the history.
 template <bool Highest>
 rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length) {
-    const auto better = [](double v, double extreme) { return Highest ? v >= extreme : v <= extreme; };
     if (state.bars_seen) state.bars_seen = *state.bars_seen + 1;
     // An na length has no warm-up and no window: the current value stands.
     if (!length) return 0;
     const std::int64_t n = *length;
     if (state.bars_seen && *state.bars_seen < n) return std::nullopt;
     if (n == 1) return 0;
-
-    const auto held = static_cast<std::int64_t>(x.size());
-    double extreme = x.get(0);
-    std::int64_t best = 0;
-    auto visit = [&](std::int64_t k) {
-        if (k >= held) return;
-        const double v = x.get(k);
-        if (std::isnan(v)) return;
-        if (better(v, extreme)) {
-            extreme = v;
-            best = k;
-        }
-    };
-    if (n >= 2) {
-        const std::int64_t last = n - 1 < held - 1 ? n - 1 : held - 1;
-        // The same visits over the held elements in place, one bound check
-        // for the scan, in two passes without a branch the data decides
-        // (where the running extreme moves is what a predictor cannot
-        // guess). Visiting k = 1..last and taking v when better(v, extreme)
-        // ends at the oldest offset whose value equals the extreme of the
-        // current value and the window's non-NaN values: the extreme first
-        // (a NaN compares false and is passed over), then the oldest offset
-        // equal to it (== as the visits compare, so −0 equals +0). A NaN
-        // current value is never beaten: the offset stays 0.
-        if (last >= 1 && !std::isnan(extreme)) {
-            const double* newest = x.newest();
-            for (std::int64_t k = 1; k <= last; ++k) {
-                const double v = newest[-k];
-                extreme = (Highest ? v > extreme : v < extreme) ? v : extreme;
-            }
-            for (std::int64_t k = 1; k <= last; ++k) best = newest[-k] == extreme ? k : best;
-        }
-    } else {
+    if (n <= 0) {
         // The script loop runs downward toward n − 1: one bar back, then the
-        // current bar; every negative offset lies in the future.
-        visit(1);
-        visit(0);
+        // current bar, which takes a tie (every negative offset lies in the
+        // future). The bar back wins only when strictly beyond the current
+        // value and neither is NaN.
+        const double current = rt::get<0>(x);
+        const double back = rt::get<1>(x);
+        return (Highest ? back > current : back < current) ? -1 : 0;
+    }
+    const rt::Window<double> w = x.latest(n);
+    double extreme = rt::get<0>(x);
+    std::int64_t best = 0;
+    if (!std::isnan(extreme)) {
+        for (std::int64_t k = 1; k < w.size(); ++k) {
+            const double v = w[k];
+            extreme = (Highest ? v > extreme : v < extreme) ? v : extreme;
+        }
+        for (std::int64_t k = 1; k < w.size(); ++k) best = w[k] == extreme ? k : best;
     }
     return -best;
 }

@@ -89,7 +89,7 @@ struct Incr_fn_bollinger_bands_pct_b_6fc98c : BollingerState {
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult) {
         const BollingerFrame f = frame(bar, src_value, length, mult);
         const double lower = f.lower();
-        return (src.get(0) - lower) / (f.upper() - lower);
+        return (rt::get<0>(src) - lower) / (f.upper() - lower);
     }
 };
 
@@ -176,9 +176,9 @@ struct Incr_fn_supertrend_d581dc : rt::Script<rt::BarReads{.high = 2, .low = 2, 
         // The script declares no default period: a missing one is na.
         const rt::OptInt k = atr_period.state == rt::ParamState::Value ? rt::OptInt{atr_period.value} : std::nullopt;
         const double f = factor.value;
-        const double x = src.get(0);
-        const double close = sc.close.get(0);
-        const double prev_close = sc.close.get(1);
+        const double x = rt::get<0>(src);
+        const double close = rt::get<0>(sc.close);
+        const double prev_close = rt::get<1>(sc.close);
 
         const double a = atr_record.step(k, sc);
         atr.set(a);
@@ -186,8 +186,8 @@ struct Incr_fn_supertrend_d581dc : rt::Script<rt::BarReads{.high = 2, .low = 2, 
         double l = x - f * a;
         upper_band.set(u);
         lower_band.set(l);
-        const double pl = rt::nz(lower_band.get(1));
-        const double pu = rt::nz(upper_band.get(1));
+        const double pl = rt::nz(rt::get<1>(lower_band));
+        const double pu = rt::nz(rt::get<1>(upper_band));
         // A band moves only toward the price, unless the previous close broke
         // through the previous band.
         if (!(pl < l || prev_close < pl)) l = pl;
@@ -195,9 +195,9 @@ struct Incr_fn_supertrend_d581dc : rt::Script<rt::BarReads{.high = 2, .low = 2, 
         if (!(u < pu || pu < prev_close)) u = pu;
         upper_band.set(u);
 
-        const double ps = supertrend.get(1);
+        const double ps = rt::get<1>(supertrend);
         std::int64_t d;
-        if (std::isnan(atr.get(1))) {
+        if (std::isnan(rt::get<1>(atr))) {
             d = 1;
         } else if (ps == pu) {
             d = close > u ? -1 : 1;
@@ -263,8 +263,8 @@ struct Incr_fn_relative_volatility_index_b22a18 : rt::Script<> {
         up.carry_forward();
         down.carry_forward();
         const rt::OptInt n = length.resolve(14);
-        const double x = src.get(0);
-        const double x1 = src.get(1);
+        const double x = rt::get<0>(src);
+        const double x1 = rt::get<1>(src);
         const double s = Incr_fn_stdev_f596bf::step(deviation_mean, src, n, rt::Bool3::True);
         const double change = x - x1;
         up.set(std::isnan(change) || change > 0 ? s : 0.0);

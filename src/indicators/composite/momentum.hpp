@@ -36,11 +36,11 @@ struct Incr_fn_trix_afe93d : rt::Script<rt::BarReads{.close = 1}> {
         e1.carry_forward();
         log_close.carry_forward();
         const rt::OptInt n = length.resolve(18);
-        log_close.set(std::log(sc.close.get(0)));
+        log_close.set(std::log(rt::get<0>(sc.close)));
         e1.set(first_average.ema(log_close, n));
         e2.set(second_average.ema(e1, n));
         e3.set(third_average.ema(e2, n));
-        return 10000.0 * (e3.get(0) - e3.get(1));
+        return 10000.0 * (rt::get<0>(e3) - rt::get<1>(e3));
     }
 
     EmaState third_average;
@@ -71,7 +71,7 @@ struct Incr_fn_true_strength_index_ea81e3 : rt::Script<> {
         absolute_change.carry_forward();
         const rt::OptInt l = long_length.resolve(25);
         const rt::OptInt s = short_length.resolve(13);
-        const double c = src.get(0) - src.get(1);
+        const double c = rt::get<0>(src) - rt::get<1>(src);
         change.set(c);
         numerator_long_average.set(numerator_long.ema(change, l));
         const double p = numerator_short.ema(numerator_long_average, s);

@@ -130,7 +130,7 @@ struct Incr_fn_awesome_oscillator_d8677b : rt::Script<> {
         const double a = fast_average.sma(src, fast_length.resolve(34));
         const double b = slow_average.sma(src, slow_length.resolve(5));
         difference.set(a - b);
-        return difference.get(0) - difference.get(1);
+        return rt::get<0>(difference) - rt::get<1>(difference);
     }
 
     SmaState fast_average;
@@ -171,7 +171,7 @@ struct Incr_fn_detrended_price_oscillator_9df5db : rt::Script<rt::BarReads{.clos
         if (!n) return rt::na_float;
         const std::int64_t b = detail::displacement(*n);
         if (centered.resolve(false) == rt::Bool3::True) return sc.close.get(b) - m;
-        return sc.close.get(0) - average.get(b);
+        return rt::get<0>(sc.close) - average.get(b);
     }
 
     SmaState close_average;
@@ -191,9 +191,9 @@ struct Incr_fn_bull_bear_power_fff87b : rt::Script<rt::BarReads{.high = 1, .low 
         bull_power.carry_forward();
         bear_power.carry_forward();
         const double e = close_average.ema(sc.close, length.resolve(13));
-        bull_power.set(sc.high.get(0) - e);
-        bear_power.set(sc.low.get(0) - e);
-        return bull_power.get(0) + bear_power.get(0);
+        bull_power.set(rt::get<0>(sc.high) - e);
+        bear_power.set(rt::get<0>(sc.low) - e);
+        return rt::get<0>(bull_power) + rt::get<0>(bear_power);
     }
 
     EmaState close_average;
@@ -213,7 +213,7 @@ struct Incr_fn_momentum_4672da : rt::Script<> {
         src.push(src_value);
         sc.advance_bar(bar);
         const rt::OptInt n = length.resolve(10);
-        return src.get(0) - (n ? src.get(*n) : rt::na_float);
+        return rt::get<0>(src) - (n ? src.get(*n) : rt::na_float);
     }
 
     rt::FloatSeries src;

@@ -35,7 +35,7 @@ struct Incr_fn_williams_pct_r_73e9b8 : rt::Script<rt::BarReads{.high = rt::all, 
         const rt::OptInt n = length.resolve(14);
         const double hh = highest_value(highest_high, sc.high, n);
         const double ll = lowest_value(lowest_low, sc.low, n);
-        return (100.0 * (src.get(0) - hh)) / (hh - ll);
+        return (100.0 * (rt::get<0>(src) - hh)) / (hh - ll);
     }
 
     ExtremumState highest_high;
@@ -113,10 +113,10 @@ struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .
 
     double eval(const rt::BarRef& bar, rt::IntParam fast_length, rt::IntParam medium_length, rt::IntParam slow_length) {
         sc.advance_bar(bar);
-        const double prev_close = sc.close.get(1);
-        const double low_side = rt::na_min(sc.low.get(0), prev_close);
-        const double high_side = rt::na_max(sc.high.get(0), prev_close);
-        bp.push(sc.close.get(0) - low_side);
+        const double prev_close = rt::get<1>(sc.close);
+        const double low_side = rt::na_min(rt::get<0>(sc.low), prev_close);
+        const double high_side = rt::na_max(rt::get<0>(sc.high), prev_close);
+        bp.push(rt::get<0>(sc.close) - low_side);
         tr.push(high_side - low_side);
         const double a_f = fast.step(bp, tr, fast_length.resolve(7));
         const double a_m = medium.step(bp, tr, medium_length.resolve(14));
@@ -146,10 +146,10 @@ struct Incr_fn_relative_vigor_index_6c9f08 : rt::Script<rt::BarReads{.open = 1, 
         high_low_average.carry_forward();
         high_low.carry_forward();
         const rt::OptInt n = length.resolve(14);
-        close_open.set(sc.close.get(0) - sc.open.get(0));
+        close_open.set(rt::get<0>(sc.close) - rt::get<0>(sc.open));
         close_open_average.set(Incr_fn_swma_21760e::step(close_open));
         const double num = numerator_sum.window_sum(close_open_average, n);
-        high_low.set(sc.high.get(0) - sc.low.get(0));
+        high_low.set(rt::get<0>(sc.high) - rt::get<0>(sc.low));
         high_low_average.set(Incr_fn_swma_21760e::step(high_low));
         const double den = denominator_sum.window_sum(high_low_average, n);
         return num / den;
@@ -171,17 +171,14 @@ namespace detail {
 // that are na or past the object's history count as not lower.
 inline double percent_rank(const rt::FloatSeries& x, rt::OptInt n, rt::OptInt bar_index) {
     if (!n || *n < 1 || !bar_index || *bar_index < *n) return rt::na_float;
-    const double current = x.get(0);
+    const double current = rt::get<0>(x);
     if (std::isnan(current)) return rt::na_float;
-    const auto held = static_cast<std::int64_t>(x.size());
-    const std::int64_t last = *n < held - 1 ? *n : held - 1;
-    // The held elements read in place, one bound check for the count; each
-    // comparison adds 0 or 1 (a NaN compares false), with no branch on it.
+    // The current value and the previous n, as far as the history holds
+    // them (n + 1 cannot overflow: n ≤ bar_index). Each comparison adds 0 or
+    // 1 (a NaN compares false), with no branch on it.
+    const rt::Window<double> w = x.latest(*n + 1);
     std::int64_t count = 0;
-    if (last >= 1) {
-        const double* newest = x.newest();
-        for (std::int64_t k = 1; k <= last; ++k) count += newest[-k] <= current ? 1 : 0;
-    }
+    for (std::int64_t k = 1; k < w.size(); ++k) count += w[k] <= current ? 1 : 0;
     return (100.0 * static_cast<double>(count)) / static_cast<double>(*n);
 }
 
@@ -189,8 +186,8 @@ inline double percent_rank(const rt::FloatSeries& x, rt::OptInt n, rt::OptInt ba
 // falls (down), 0 when src did not change, from the previous streak (na
 // before the first).
 inline double next_streak(const rt::FloatSeries& src, double previous) {
-    const double x = src.get(0);
-    const double x1 = src.get(1);
+    const double x = rt::get<0>(src);
+    const double x1 = rt::get<1>(src);
     if (x == x1) return 0.0;
     if (x1 < x) return previous > 0.0 ? previous + 1.0 : 1.0;
     return previous < 0.0 ? previous - 1.0 : -1.0;
@@ -216,11 +213,11 @@ struct Incr_fn_connors_rsi_91e451 : rt::Script<rt::BarReads{.bar_index = 1}> {
         streak.carry_forward();
         roc.carry_forward();
         const double a = src_rsi.step(src, rsi_length.resolve(3));
-        const double s = detail::next_streak(src, streak.get(1));
+        const double s = detail::next_streak(src, rt::get<1>(streak));
         streak.set(s);
         const double b = streak_rsi.step(streak, up_down_length.resolve(2));
         roc.set(rate_of_change(src, 1));
-        const double c = detail::percent_rank(roc, roc_length.resolve(100), sc.bar_index.get(0));
+        const double c = detail::percent_rank(roc, roc_length.resolve(100), rt::get<0>(sc.bar_index));
         return ((a + b) + c) / 3.0;
     }
 
@@ -283,7 +280,7 @@ struct Incr_fn_balance_of_power_937a36 : rt::Script<rt::BarReads{.open = 1, .hig
 
     double eval(const rt::BarRef& bar) {
         sc.advance_bar(bar);
-        return (sc.close.get(0) - sc.open.get(0)) / (sc.high.get(0) - sc.low.get(0));
+        return (rt::get<0>(sc.close) - rt::get<0>(sc.open)) / (rt::get<0>(sc.high) - rt::get<0>(sc.low));
     }
 };
 

@@ -29,7 +29,7 @@ struct Incr_fn_elder_force_index_119abf : rt::Script<rt::BarReads{.close = 2, .v
         sc.advance_bar(bar);
         force.carry_forward();
         const rt::OptInt n = length.resolve(13);
-        force.set((sc.close.get(0) - sc.close.get(1)) * sc.volume.get(0));
+        force.set((rt::get<0>(sc.close) - rt::get<1>(sc.close)) * rt::get<0>(sc.volume));
         return average.ema(force, n);
     }
 
@@ -50,9 +50,9 @@ struct Incr_fn_ease_of_movement_edefae : rt::Script<rt::BarReads{.high = 1, .low
         movement.carry_forward();
         const rt::OptInt n = length.resolve(14);
         const double dv = rt::to_float(divisor.resolve(10000));
-        const double midpoint_move = sc.hl2.get(0) - sc.hl2.get(1);
-        const double range = sc.high.get(0) - sc.low.get(0);
-        movement.set(((dv * midpoint_move) * range) / sc.volume.get(0));
+        const double midpoint_move = rt::get<0>(sc.hl2) - rt::get<1>(sc.hl2);
+        const double range = rt::get<0>(sc.high) - rt::get<0>(sc.low);
+        movement.set(((dv * midpoint_move) * range) / rt::get<0>(sc.volume));
         return average.sma(movement, n);
     }
 
@@ -74,10 +74,10 @@ struct Incr_fn_money_flow_index_b3d0e8 : rt::Script<rt::BarReads{.volume = 1}> {
         positive_flow.carry_forward();
         negative_flow.carry_forward();
         const rt::OptInt n = length.resolve(14);
-        const double x = src.get(0);
-        const double volume = sc.volume.get(0);
+        const double x = rt::get<0>(src);
+        const double volume = rt::get<0>(sc.volume);
         // An unknown change counts on both sides.
-        const double change = x - src.get(1);
+        const double change = x - rt::get<1>(src);
         const bool unknown = std::isnan(change);
         positive_flow.set(volume * (unknown || change > 0 ? x : 0.0));
         const double up = positive_sum.window_sum(positive_flow, n);
@@ -107,13 +107,14 @@ struct Incr_fn_chaikin_money_flow_a14709
         sc.advance_bar(bar);
         money_flow_volume.carry_forward();
         const rt::OptInt n = length.resolve(20);
-        const double high = sc.high.get(0);
-        const double low = sc.low.get(0);
-        const double close = sc.close.get(0);
+        const double high = rt::get<0>(sc.high);
+        const double low = rt::get<0>(sc.low);
+        const double close = rt::get<0>(sc.close);
         // A bar without range moves no money (wherever its close lies); the test
         // is false for a NaN high or low, which then gives a NaN value.
         const bool no_range = high == low;
-        money_flow_volume.set(no_range ? 0.0 : ((((close + close) - low) - high) / (high - low)) * sc.volume.get(0));
+        money_flow_volume.set(no_range ? 0.0
+                                       : ((((close + close) - low) - high) / (high - low)) * rt::get<0>(sc.volume));
         const double flow = money_flow_sum.window_sum(money_flow_volume, n);
         const double volume = volume_sum.window_sum(sc.volume, n);
         return flow / volume;
@@ -155,7 +156,7 @@ struct Incr_fn_advance_decline_ratio_cf64fb : rt::Script<rt::BarReads{.open = 1,
         advance.carry_forward();
         decline.carry_forward();
         const rt::OptInt n = length.resolve(9);
-        const double g = sc.close.get(0) - sc.open.get(0);
+        const double g = rt::get<0>(sc.close) - rt::get<0>(sc.open);
         advance.set(0.0 <= g ? 1.0 : 0.0);
         const double up = advance_count.window_sum(advance, n);
         decline.set(g < 0.0 ? 1.0 : 0.0);
@@ -184,9 +185,9 @@ struct Incr_fn_vortex_indicator_570eaa : rt::Script<rt::BarReads{.high = 2, .low
         downward.carry_forward();
         true_range.carry_forward();
         const rt::OptInt n = length.resolve(14);
-        upward.set(std::fabs(sc.high.get(0) - sc.low.get(1)));
+        upward.set(std::fabs(rt::get<0>(sc.high) - rt::get<1>(sc.low)));
         const double plus = upward_sum.window_sum(upward, n);
-        downward.set(std::fabs(sc.low.get(0) - sc.high.get(1)));
+        downward.set(std::fabs(rt::get<0>(sc.low) - rt::get<1>(sc.high)));
         const double minus = downward_sum.window_sum(downward, n);
         true_range.set(atr_record.step(1, sc));
         const double range = true_range_sum.window_sum(true_range, n);
