@@ -161,33 +161,25 @@ Instance<T>* instance_of(PyObject* o) {
     return inst;
 }
 
-// A shared borrow of an object's value, held for one call.
-template <class T>
-class Shared {
+// A borrow of an object's value, held for one call: `Borrow` is the kind of
+// hold on its flag and `Value` the access it gives (const for a shared one).
+template <class T, template <bool> class Borrow, class Value>
+class Borrowed {
 public:
-    explicit Shared(PyObject* o) : Shared(instance_of<T>(o)) {}
-    const T& get() const noexcept { return inst_->value(); }
+    explicit Borrowed(PyObject* o) : Borrowed(instance_of<T>(o)) {}
+    Value& get() const noexcept { return inst_->value(); }
     PyObject* object() const noexcept { return &inst_->ob_base; }
 
 private:
-    explicit Shared(Instance<T>* inst) : inst_(inst), borrow_(inst->borrow) {}
+    explicit Borrowed(Instance<T>* inst) : inst_(inst), borrow_(inst->borrow) {}
     Instance<T>* inst_;
-    SharedBorrow<!thread_bound<T>> borrow_;
+    Borrow<!thread_bound<T>> borrow_;
 };
 
-// An exclusive borrow of an object's value, held for one call.
 template <class T>
-class Exclusive {
-public:
-    explicit Exclusive(PyObject* o) : Exclusive(instance_of<T>(o)) {}
-    T& get() const noexcept { return inst_->value(); }
-    PyObject* object() const noexcept { return &inst_->ob_base; }
-
-private:
-    explicit Exclusive(Instance<T>* inst) : inst_(inst), borrow_(inst->borrow) {}
-    Instance<T>* inst_;
-    ExclusiveBorrow<!thread_bound<T>> borrow_;
-};
+using Shared = Borrowed<T, SharedBorrow, const T>;
+template <class T>
+using Exclusive = Borrowed<T, ExclusiveBorrow, T>;
 
 // A new Python object of T's class holding `value`.
 template <class T>
