@@ -549,7 +549,7 @@ TIME_COUNTS = {
 def utc_series(pd, unit, counts=None, zone="UTC"):
     import numpy as np
     values = TIME_COUNTS[unit] if counts is None else counts
-    array = np.array([np.datetime64("NaT") if c is None else c for c in values], dtype=f"datetime64[{unit}]")
+    array = np.array([np.datetime64("NaT" if c is None else c, unit) for c in values], dtype=f"datetime64[{unit}]")
     naive = pd.Series(array)
     return naive if zone is None else naive.dt.tz_localize("UTC").dt.tz_convert(zone)
 
