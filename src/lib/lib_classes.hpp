@@ -1,6 +1,6 @@
 #pragma once
 // The classes of `_lib` in registration order, which is also the order of
-// `__all__`: one row per class. Only the registration parts include this
+// `__all__`: one row per class. Only the registration batches include this
 // table, each making the classes of its own range (lib/registry.hpp).
 #include <cstddef>
 #include <tuple>
@@ -90,12 +90,12 @@ using LibClasses = std::tuple<
     Incr_fn_main_975405>;
 // clang-format on
 
-template <std::size_t Part>
-void add_lib_part(PyObject* module) {
-    static_assert(Part < lib_parts);
+template <std::size_t Batch>
+void add_lib_batch(PyObject* module) {
+    static_assert(Batch < lib_batches);
     constexpr std::size_t count = std::tuple_size_v<LibClasses>;
-    constexpr std::size_t first = Part * count / lib_parts;
-    constexpr std::size_t last = (Part + 1) * count / lib_parts;
+    constexpr std::size_t first = Batch * count / lib_batches;
+    constexpr std::size_t last = (Batch + 1) * count / lib_batches;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (add_indicator<std::tuple_element_t<first + I, LibClasses>>(module), ...);
     }(std::make_index_sequence<last - first>{});

@@ -7,8 +7,8 @@ namespace vuzad::lib {
 
 namespace {
 
-static_assert(lib_parts == VUZAD_LIB_PART_FILES,
-              "one src/lib/lib_part_<n>.cpp for each part that lib/registry.hpp counts");
+static_assert(lib_batches == VUZAD_LIB_BATCH_FILES,
+              "one src/lib/lib_batch_<n>.cpp for each batch that lib/registry.hpp counts");
 
 std::string get_core_version() { return core_version; }
 

@@ -1,0 +1,4 @@
+// Batch 2 of the registration of `_lib`'s classes (lib/registry.hpp).
+#include "lib/lib_classes.hpp"
+
+template void vuzad::lib::add_lib_batch<2>(PyObject* module);

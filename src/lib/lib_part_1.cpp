@@ -1,4 +1,0 @@
-// Part 1 of the registration of `_lib`'s classes (lib/registry.hpp).
-#include "lib/lib_classes.hpp"
-
-template void vuzad::lib::add_lib_part<1>(PyObject* module);

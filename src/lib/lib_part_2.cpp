@@ -1,4 +1,0 @@
-// Part 2 of the registration of `_lib`'s classes (lib/registry.hpp).
-#include "lib/lib_classes.hpp"
-
-template void vuzad::lib::add_lib_part<2>(PyObject* module);
