@@ -27,17 +27,25 @@ std::int32_t Convert<std::int32_t>::from(PyObject* o) {
     return static_cast<std::int32_t>(v);
 }
 
+namespace {
+
+// Whether `type` is the class `name` of the module `module`, by its own
+// `__name__` and `__module__`: how objects of numpy and array are known
+// without importing them.
+bool type_is(PyTypeObject* type, const char* module, const char* name) {
+    PyObject* t = reinterpret_cast<PyObject*>(type);
+    Ref type_name = attribute<"__name__">(t);
+    if (!PyUnicode_Check(type_name.get()) || PyUnicode_CompareWithASCIIString(type_name.get(), name) != 0) return false;
+    Ref type_module = attribute<"__module__">(t);
+    return PyUnicode_Check(type_module.get()) && PyUnicode_CompareWithASCIIString(type_module.get(), module) == 0;
+}
+
+}  // namespace
+
 bool Convert<bool>::from_other(PyObject* o) {
-    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(o));
-    Ref module = checked(PyObject_GetAttrString(type, "__module__"));
-    Ref name = checked(PyObject_GetAttrString(type, "__name__"));
-    const bool numpy_bool = PyUnicode_Check(module.get()) &&
-                            PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0 &&
-                            PyUnicode_Check(name.get()) &&
-                            (PyUnicode_CompareWithASCIIString(name.get(), "bool_") == 0 ||
-                             PyUnicode_CompareWithASCIIString(name.get(), "bool") == 0);
-    if (!numpy_bool) raise_cannot_convert(o, "bool");
-    if (!PyObject_HasAttrString(type, "__bool__")) {
+    PyTypeObject* type = Py_TYPE(o);
+    if (!type_is(type, "numpy", "bool_") && !type_is(type, "numpy", "bool")) raise_cannot_convert(o, "bool");
+    if (!PyObject_HasAttrString(reinterpret_cast<PyObject*>(type), "__bool__")) {
         raise_type_error("object of type '" + type_name_of(o) + "' does not define a '__bool__' conversion");
     }
     const int truth = PyObject_IsTrue(o);
@@ -75,14 +83,6 @@ std::size_t claimed_reservation(PyObject* o) {
 }
 
 namespace {
-
-bool type_is(PyTypeObject* type, const char* module, const char* name) {
-    PyObject* t = reinterpret_cast<PyObject*>(type);
-    Ref type_name = attribute<"__name__">(t);
-    if (!PyUnicode_Check(type_name.get()) || PyUnicode_CompareWithASCIIString(type_name.get(), name) != 0) return false;
-    Ref type_module = attribute<"__module__">(t);
-    return PyUnicode_Check(type_module.get()) && PyUnicode_CompareWithASCIIString(type_module.get(), module) == 0;
-}
 
 // Py_bf_getbuffer. Its number is fixed by the stable ABI and PyType_GetSlot
 // reads it from any type since 3.10, but the 3.10 limited headers withhold
