@@ -12,11 +12,23 @@
 //
 //   struct Incr_fn_sma_37499f : rt::Script<> {
 //       static constexpr const char* name = "Incr_fn_sma_37499f";
-//       // The names of the parameters of `next` and `collect`, in the order
-//       // of eval's (`std::array<const char*, 0>` when there are none);
-//       // their kinds, and so how the text signatures show them, come from
-//       // eval's parameter types.
-//       static constexpr std::array params{"_6679_src", "_6680_length"};
+//       // The parameters of `next` and `collect`, in the order of eval's
+//       // (`std::array<rt::ParamDecl, 0>` when there are none): keyword,
+//       // kind, default, meaning (runtime/params.hpp). The kind says how the
+//       // text signatures show a parameter and what eval receives for it;
+//       // an option's default is resolved here, before eval runs.
+//       static constexpr std::array params{
+//           rt::series_input("_6679_src", "the source value, usually the close"),
+//           rt::int_option("_6680_length", 14, "window length in bars"),
+//       };
+//       // The names of the result's elements (one for a scalar result), and
+//       // what the reference says of the class.
+//       static constexpr std::array results{"value"};
+//       static constexpr rt::About about{
+//           .computes = "The mean of the last `length` values of `src`.",
+//           .warmup = "first value on bar `length`",
+//           .na = "...",
+//       };
 //
 //       // The base holds the bar context `sc` on the cursor of the Ctx the
 //       // class is made with. Its argument declares the bar values eval
@@ -30,10 +42,10 @@
 //       // read before the call, so an evaluation that cannot find a bar never
 //       // gets here and leaves no trace. In `collect` it runs while the store
 //       // is held shared: it reads bars only from `bar`, never the store.
-//       double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+//       double eval(const rt::BarRef& bar, double src_value, rt::OptInt length) {
 //           src.push(src_value);
 //           sc.advance_bar(bar);
-//           return sma.sma(src, length.resolve(14));
+//           return sma.sma(src, length);
 //       }
 //
 //       // State, in this order: call-site records, own series, input series.
@@ -48,31 +60,29 @@
 //
 //   ind::Incr_fn_sma_37499f,
 //
-// Parameter kinds, read from the parameter types of `eval` after the bar (in
-// order; params must name as many, which is checked at compile time), each
-// shown in the text signatures as below. They are kinds of the binding
-// layer's one parameter-kind system (py/param.hpp): `Next<P>` and
-// `Collect<P>` are how `next` and `collect` take a parameter of type P.
+// Parameter kinds (rt::ParamKind), each with the type eval receives (checked
+// at compile time) and how the text signatures show it. They are kinds of
+// the binding layer's one parameter-kind system (py/param.hpp): `Next<P>`
+// and `Collect<P>` are how `next` and `collect` take a parameter P.
 //
-//   double          float series input, "=...". next: one float, anything the
-//                   interpreter turns into a float (None refused); omitted NaN.
-//                   collect: a sequence of floats (a str refused), omitted an
-//                   empty list; bar i reads element i (the absolute bar index),
-//                   NaN past its end.
-//   rt::Bool3       bool series input, "=None" in next, "=..." in collect.
-//                   next: a bool or numpy bool; omitted
-//                   or None is na. collect: a sequence of bools or None, na past
-//                   its end.
-//   rt::IntParam    int / float / bool option, "=None". Omitted or None arrives
-//   rt::FloatParam  as NotGiven: eval applies the declared default with
-//   rt::BoolParam   `resolve(default)`, or treats NotGiven as na where the
-//                   parameter has no default. A value arrives as a Value.
-//   rt::FloatValue  a float given once for all bars, "=..." in both; omitted
-//                   NaN, None refused.
+//   series_input     double, float series input, "=...". next: one float,
+//                    anything the interpreter turns into a float (None
+//                    refused); omitted NaN. collect: a sequence of floats (a
+//                    str refused), omitted an empty list; bar i reads element
+//                    i (the absolute bar index), NaN past its end.
+//   condition_input  rt::Bool3, bool series input, "=None" in next, "=..." in
+//                    collect. next: a bool or numpy bool; omitted or None is
+//                    na. collect: a sequence of bools or None, na past its end.
+//   int_option       rt::OptInt / double / rt::Bool3, "=None": omitted or
+//   float_option     None, the declared default (na where it has none,
+//   bool_option      `rt::no_default`); otherwise the value given.
+//   float_value      double, a float given once for all bars, "=..." in both;
+//                    omitted NaN, None refused.
 //
 // Result kinds, read from the return type of `eval`:
 //
 //   double          float (NaN as nan)
+//   std::int64_t    int, never na
 //   rt::OptInt      int, or None for na
 //   rt::Bool3       bool, or None for na
 //   std::tuple<...> a tuple of the above, converted element by element
@@ -134,20 +144,13 @@ struct Next {};
 template <class P>
 struct Collect {};
 
+// Parameter I of indicator T, as T::params declares it.
+template <class T, std::size_t I>
+struct Declared {};
+
 }  // namespace vuzad::lib
 
 namespace vuzad::py {
-
-template <class P>
-struct Arg<lib::Next<P>> {
-    static_assert(sizeof(P) == 0,
-                  "an eval parameter must be double, rt::Bool3, rt::IntParam, rt::FloatParam, rt::BoolParam or "
-                  "rt::FloatValue");
-};
-
-// What is not a series `collect` takes as `next` does: one value for all bars.
-template <class P>
-struct Arg<lib::Collect<P>> : Arg<lib::Next<P>> {};
 
 template <>
 struct Arg<lib::Next<double>> {
@@ -185,32 +188,51 @@ struct Arg<lib::Collect<rt::Bool3>> {
     static rt::Bool3 at(const Holder& v, std::uint64_t bar) noexcept { return bar < v.size() ? v[bar] : rt::Bool3::Na; }
 };
 
-// Options: the same state on every bar, taken alike by `next` and `collect`.
-template <class P, class V>
+// Options: the same value on every bar, taken alike by `next` and `collect`,
+// resolved once from the declaration.
+template <class T, std::size_t I>
 struct OptionArg {
-    using Holder = P;
-    static P convert(PyObject* o) { return o == Py_None ? P{} : P{rt::ParamState::Value, from_py<V>(o)}; }
-    static P missing() noexcept { return P{}; }
+    using O = rt::Option<T, I>;
+    using Holder = typename O::Type;
+    static Holder convert(PyObject* o) {
+        if (o == Py_None) return O::omitted();
+        if constexpr (O::D.kind == rt::ParamKind::Int) {
+            return from_py<std::int64_t>(o);
+        } else if constexpr (O::D.kind == rt::ParamKind::Float) {
+            return from_py<double>(o);
+        } else {
+            return rt::bool3(from_py<bool>(o));
+        }
+    }
+    static Holder missing() noexcept { return O::omitted(); }
     static std::string shown() { return "None"; }
-    static P at(const P& p, std::uint64_t) noexcept { return p; }
+    static Holder at(const Holder& v, std::uint64_t) noexcept { return v; }
 };
-
-template <>
-struct Arg<lib::Next<rt::IntParam>> : OptionArg<rt::IntParam, std::int64_t> {};
-template <>
-struct Arg<lib::Next<rt::FloatParam>> : OptionArg<rt::FloatParam, double> {};
-template <>
-struct Arg<lib::Next<rt::BoolParam>> : OptionArg<rt::BoolParam, bool> {};
 
 // A float given once for all bars.
-template <>
-struct Arg<lib::Next<rt::FloatValue>> {
-    using Holder = rt::FloatValue;
-    static rt::FloatValue convert(PyObject* o) { return rt::FloatValue{from_py<double>(o)}; }
-    static rt::FloatValue missing() noexcept { return rt::FloatValue{}; }
+struct ValueArg {
+    using Holder = double;
+    static double convert(PyObject* o) { return from_py<double>(o); }
+    static double missing() noexcept { return rt::na_float; }
     static std::string shown() { return "..."; }
-    static rt::FloatValue at(const rt::FloatValue& v, std::uint64_t) noexcept { return v; }
+    static double at(double v, std::uint64_t) noexcept { return v; }
 };
+
+// Parameter I of indicator T as its declared kind takes it: a series input
+// as `next` or `collect` takes one, anything else alike in both.
+template <template <class> class Mode, class T, std::size_t I, rt::ParamKind K = T::params[I].kind>
+struct DeclaredArg : OptionArg<T, I> {};
+template <template <class> class Mode, class T, std::size_t I>
+struct DeclaredArg<Mode, T, I, rt::ParamKind::Series> : Arg<Mode<double>> {};
+template <template <class> class Mode, class T, std::size_t I>
+struct DeclaredArg<Mode, T, I, rt::ParamKind::Condition> : Arg<Mode<rt::Bool3>> {};
+template <template <class> class Mode, class T, std::size_t I>
+struct DeclaredArg<Mode, T, I, rt::ParamKind::Value> : ValueArg {};
+
+template <class T, std::size_t I>
+struct Arg<lib::Next<lib::Declared<T, I>>> : DeclaredArg<lib::Next, T, I> {};
+template <class T, std::size_t I>
+struct Arg<lib::Collect<lib::Declared<T, I>>> : DeclaredArg<lib::Collect, T, I> {};
 
 }  // namespace vuzad::py
 
@@ -220,13 +242,17 @@ namespace detail {
 
 // ---- the shape of eval ----
 
-template <class F>
-struct EvalOf;
-template <class R, class C, class... A>
-struct EvalOf<R (C::*)(const rt::BarRef&, A...)> {
-    using Ret = R;
-    using Params = py::TypeList<A...>;
-    static constexpr std::size_t arity = sizeof...(A);
+// The declared parameters of T, in eval's order.
+template <class T, class I = std::make_index_sequence<T::params.size()>>
+struct DeclaredParams;
+template <class T, std::size_t... I>
+struct DeclaredParams<T, std::index_sequence<I...>> {
+    using List = py::TypeList<Declared<T, I>...>;
+    // Whether eval receives each parameter as its declared kind hands it.
+    template <class Eval>
+    static constexpr bool match =
+        (std::is_same_v<typename Eval::template Param<I>, rt::EvalParam<T::params[I].kind>> && ...);
+    static constexpr std::array<const char*, sizeof...(I)> keywords{T::params[I].keyword...};
 };
 
 // ---- results ----
@@ -307,7 +333,8 @@ private:
 };
 
 template <class R>
-constexpr bool is_result_v = std::is_same_v<R, double> || std::is_same_v<R, rt::OptInt> || std::is_same_v<R, rt::Bool3>;
+constexpr bool is_result_v = std::is_same_v<R, double> || std::is_same_v<R, std::int64_t> ||
+                             std::is_same_v<R, rt::OptInt> || std::is_same_v<R, rt::Bool3>;
 template <class R>
 struct ResultKind {
     static constexpr bool ok = std::is_void_v<R> || is_result_v<R>;
@@ -316,6 +343,12 @@ template <class... E>
 struct ResultKind<std::tuple<E...>> {
     static constexpr bool ok = (is_result_v<E> && ...);
 };
+
+// The number of elements of a result: none for the main script's void.
+template <class R>
+inline constexpr std::size_t result_count = std::is_void_v<R> ? 0 : 1;
+template <class... E>
+inline constexpr std::size_t result_count<std::tuple<E...>> = sizeof...(E);
 
 // {"alerts": [], "locals": {}}: what the main script's collect returns, its
 // alert list made from the alerts it raised (none).
@@ -335,13 +368,17 @@ std::size_t remaining_bars_hint(const CtxCell& cell);
 template <class T>
 class IndicatorClass {
     using Payload = PyIndicator<T>;
-    using Eval = detail::EvalOf<decltype(&T::eval)>;
+    using Eval = rt::EvalOf<decltype(&T::eval)>;
+    using Declared = detail::DeclaredParams<T>;
+    using Params = typename Declared::List;
     using R = typename Eval::Ret;
     static constexpr std::size_t arity = Eval::arity;
 
     static_assert(detail::ResultKind<R>::ok,
-                  "eval must return double, rt::OptInt, rt::Bool3, a std::tuple of these, or void");
-    static_assert(T::params.size() == arity, "params must name every parameter of eval after the bar, in order");
+                  "eval must return double, std::int64_t, rt::OptInt, rt::Bool3, a std::tuple of these, or void");
+    static_assert(T::params.size() == arity, "params must declare every parameter of eval after the bar, in order");
+    static_assert(Declared::template match<Eval>, "eval must take each parameter as its declared kind hands it");
+    static_assert(T::results.size() == detail::result_count<R>, "results must name every element of the result");
 
 public:
     static std::vector<py::Member> members() {
@@ -355,13 +392,13 @@ public:
 private:
     template <template <class> class Mode, class... P>
     static std::vector<py::Param> params(py::TypeList<P...>) {
-        return py::params_of<Mode<P>...>(T::params);
+        return py::params_of<Mode<P>...>(Declared::keywords);
     }
     // Each signature is made once, on first use, out of line: the entry
     // points that read it stay small.
     template <template <class> class Mode>
     [[gnu::noinline, gnu::cold]] static py::Signature make_sig(const char* name) {
-        return py::Signature(T::name, name, params<Mode>(typename Eval::Params{}), true);
+        return py::Signature(T::name, name, params<Mode>(Params{}), true);
     }
     static const py::Signature& new_sig() {
         static const py::Signature s(T::name, "__new__", {py::Param{"ctx", ""}}, false);
@@ -397,27 +434,25 @@ private:
 
     static py::Ref next_call(PyObject* self, PyObject* const* bound) {
         py::Exclusive<Payload> recv(self);
-        const auto held = convert<Next>(bound, next_sig(), typename Eval::Params{});
+        const auto held = convert<Next>(bound, next_sig(), Params{});
         T& ind = recv.get().ind;
         // The bar is read before anything is pushed: a missing bar fails
         // there and the object stays as it was.
         return ind.sc.at_cursor([&](const rt::BarRef& bar) {
             if constexpr (std::is_void_v<R>) {
-                evaluate<Next>(ind, bar, held, typename Eval::Params{});
+                evaluate<Next>(ind, bar, held, Params{});
                 return py::Ref::borrow(Py_None);
             } else {
-                return detail::result_to_py(evaluate<Next>(ind, bar, held, typename Eval::Params{}));
+                return detail::result_to_py(evaluate<Next>(ind, bar, held, Params{}));
             }
         });
     }
 
     static py::Ref collect_call(PyObject* self, PyObject* const* bound) {
         py::Exclusive<Payload> recv(self);
-        const auto held = convert<Collect>(bound, collect_sig(), typename Eval::Params{});
+        const auto held = convert<Collect>(bound, collect_sig(), Params{});
         T& ind = recv.get().ind;
-        const auto run = [&](const rt::BarRef& bar) -> R {
-            return evaluate<Collect>(ind, bar, held, typename Eval::Params{});
-        };
+        const auto run = [&](const rt::BarRef& bar) -> R { return evaluate<Collect>(ind, bar, held, Params{}); };
         // Every series grows by one element a bar: each gets room for all of
         // them the first time it fills up.
         const std::size_t remaining = detail::remaining_bars_hint(ind.sc.ctx);

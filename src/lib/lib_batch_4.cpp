@@ -1,4 +1,4 @@
 // Batch 4 of the registration of `_lib`'s classes (lib/registry.hpp).
-#include "lib/lib_classes.hpp"
+#include "lib/lib_batch.hpp"
 
 template void vuzad::lib::add_lib_batch<4>(PyObject* module);

@@ -1,10 +1,10 @@
 #pragma once
 // The classes of `_lib` in registration order, which is also the order of
-// `__all__`: one row per class. Only the registration batches include this
-// table, each making the classes of its own range (lib/registry.hpp).
-#include <cstddef>
+// `__all__`: one row per class. The registration batches make the classes
+// of a range each (lib/lib_batch.hpp); the table includes no Python header,
+// so the reference's declaration program reads it too
+// (tools/describe_indicators.cpp).
 #include <tuple>
-#include <utility>
 
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/series.hpp"
@@ -16,9 +16,7 @@
 #include "indicators/composite/oscillators.hpp"
 #include "indicators/composite/range_rsi.hpp"
 #include "indicators/composite/volume.hpp"
-#include "lib/indicator.hpp"
 #include "lib/main_script.hpp"
-#include "lib/registry.hpp"
 
 namespace vuzad::lib {
 
@@ -89,16 +87,5 @@ using LibClasses = std::tuple<
     ind::Incr_fn_tema_ffd21b,
     Incr_fn_main_975405>;
 // clang-format on
-
-template <std::size_t Batch>
-void add_lib_batch(PyObject* module) {
-    static_assert(Batch < lib_batches);
-    constexpr std::size_t count = std::tuple_size_v<LibClasses>;
-    constexpr std::size_t first = Batch * count / lib_batches;
-    constexpr std::size_t last = (Batch + 1) * count / lib_batches;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (add_indicator<std::tuple_element_t<first + I, LibClasses>>(module), ...);
-    }(std::make_index_sequence<last - first>{});
-}
 
 }  // namespace vuzad::lib

@@ -4,6 +4,7 @@
 
 #include "market/ctx.hpp"
 #include "runtime/ctx.hpp"
+#include "runtime/params.hpp"
 
 namespace vuzad::lib {
 
@@ -11,7 +12,13 @@ namespace vuzad::lib {
 // and no alert is ever raised: its `collect` reports an empty alert list.
 struct Incr_fn_main_975405 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_main_975405";
-    static constexpr std::array<const char*, 0> params{};
+    static constexpr std::array<rt::ParamDecl, 0> params{};
+    static constexpr std::array<const char*, 0> results{};
+    static constexpr rt::About about{
+        .computes = "The compiled script's own main body, which is empty: an evaluation only reads the bar.",
+        .warmup = "none",
+        .na = "none",
+    };
     using Script::Script;
 
     void eval(const rt::BarRef& bar) { sc.advance_bar(bar); }

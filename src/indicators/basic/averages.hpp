@@ -104,68 +104,109 @@ private:
 
 // ---- classes ----
 
-// sma(src, n), n default 14: the simple average of the last n inputs; NaN
+// sma(src, n): the simple average of the last n inputs; NaN
 // until n valid inputs, NaN inside the window counted as 0.
 struct Incr_fn_sma_37499f : rt::Script<> {
     static constexpr const char* name = "Incr_fn_sma_37499f";
-    static constexpr std::array params{"_6679_src", "_6680_length"};
+    static constexpr std::array params{
+        rt::series_input("_6679_src", "the source value, usually the close"),
+        rt::int_option("_6680_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "The mean of the last `length` values of `src`.",
+        .warmup = "first value on bar `length`",
+        .na =
+            "NaN until `length` valid inputs have been seen; after that a NaN inside the window counts as 0 and the "
+            "divisor stays `length`; length 0 gives NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        return sma.sma(src, length.resolve(14));
+        return sma.sma(src, length);
     }
 
     SmaState sma;
     rt::FloatSeries src;
 };
 
-// ema(src, n), n default 14: alpha 2/(n+1), seeded by the simple average on
+// ema(src, n): alpha 2/(n+1), seeded by the simple average on
 // evaluation n; a NaN input gives NaN and restarts from the seed.
 struct Incr_fn_ema_c28ced : rt::Script<> {
     static constexpr const char* name = "Incr_fn_ema_c28ced";
-    static constexpr std::array params{"_6682_src", "_6683_length"};
+    static constexpr std::array params{
+        rt::series_input("_6682_src", "the source value, usually the close"),
+        rt::int_option("_6683_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "The exponential average with alpha 2 / (length + 1), seeded with the simple average of the first "
+            "`length` values.",
+        .warmup = "first value on bar `length`",
+        .na = "a NaN input gives NaN, and the average restarts from a new seed after it",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        return ema.ema(src, length.resolve(14));
+        return ema.ema(src, length);
     }
 
     EmaState ema;
     rt::FloatSeries src;
 };
 
-// rma(src, n), n default 14: as ema with alpha 1/n.
+// rma(src, n): as ema with alpha 1/n.
 struct Incr_fn_rma_453938 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_rma_453938";
-    static constexpr std::array params{"_6685_src", "_6686_length"};
+    static constexpr std::array params{
+        rt::series_input("_6685_src", "the source value, usually the close"),
+        rt::int_option("_6686_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "The exponential average with alpha 1 / length, seeded with the simple average of the first "
+            "`length` values.",
+        .warmup = "first value on bar `length`",
+        .na = "a NaN input gives NaN, and the average restarts from a new seed after it",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        return rma.rma(src, length.resolve(14));
+        return rma.rma(src, length);
     }
 
     EmaState rma;
     rt::FloatSeries src;
 };
 
-// dema(src, n), n default 9: (e1 + e1) - ema(e1), e1 = ema(src); first value
+// dema(src, n): (e1 + e1) - ema(e1), e1 = ema(src); first value
 // on evaluation 2n - 1; NaN when either smoothing is NaN.
 struct Incr_fn_dema_14e0a8 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_dema_14e0a8";
-    static constexpr std::array params{"_6919_src", "_6920_length"};
+    static constexpr std::array params{
+        rt::series_input("_6919_src", "the source value, usually the close"),
+        rt::int_option("_6920_length", 9, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`2 e1 - ema(e1, length)` with `e1 = ema(src, length)`.",
+        .warmup = "first value on bar 2 `length` - 1 (17 with the default)",
+        .na = "NaN while either average is NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt n) {
         src.push(src_value);
         sc.advance_bar(bar);
         e1.carry_forward();
-        const rt::OptInt n = length.resolve(9);
         const double v1 = ema1.ema(src, n);
         e1.set(v1);
         const double v2 = ema2.ema(e1, n);
@@ -177,19 +218,27 @@ struct Incr_fn_dema_14e0a8 : rt::Script<> {
     rt::FloatSeries src;
 };
 
-// tema(src, n), n default 9: (3 e1 - 3 e2) + e3 over three chained emas;
+// tema(src, n): (3 e1 - 3 e2) + e3 over three chained emas;
 // first value on evaluation 3n - 2; NaN when any smoothing is NaN.
 struct Incr_fn_tema_ffd21b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_tema_ffd21b";
-    static constexpr std::array params{"_6944_src", "_6945_length"};
+    static constexpr std::array params{
+        rt::series_input("_6944_src", "the source value, usually the close"),
+        rt::int_option("_6945_length", 9, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`3 e1 - 3 e2 + e3` over three chained EMAs of `length`.",
+        .warmup = "first value on bar 3 `length` - 2 (25 with the default)",
+        .na = "NaN while any of the averages is NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt n) {
         src.push(src_value);
         sc.advance_bar(bar);
         e1.carry_forward();
         e2.carry_forward();
-        const rt::OptInt n = length.resolve(9);
         const double v1 = ema1.ema(src, n);
         e1.set(v1);
         const double v2 = ema2.ema(e1, n);

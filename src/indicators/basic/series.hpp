@@ -27,7 +27,17 @@ inline double rate_of_change(const rt::FloatSeries& x, rt::OptInt r) {
 // high = low = close, adds 0.
 struct Incr_fn_accdist_00d72e : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = 1, .volume = 1}> {
     static constexpr const char* name = "Incr_fn_accdist_00d72e";
-    static constexpr std::array<const char*, 0> params{};
+    static constexpr std::array<rt::ParamDecl, 0> params{};
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "The running total of ((close - low) - (high - close)) / (high - low) * volume, from the bar's "
+            "own prices.",
+        .warmup = "a value from the first bar",
+        .na =
+            "a bar with a missing price or volume, or with high = low = close, adds 0; high = low with another "
+            "close adds an infinity, which stays in the total",
+    };
     using Script::Script;
 
     double eval(const rt::BarRef& bar) {
@@ -48,7 +58,15 @@ struct Incr_fn_accdist_00d72e : rt::Script<rt::BarReads{.high = 1, .low = 1, .cl
 // NaN and the sum restarts from 0 after it.
 struct Incr_fn_cum_2800fd : rt::Script<> {
     static constexpr const char* name = "Incr_fn_cum_2800fd";
-    static constexpr std::array params{"_6647_src"};
+    static constexpr std::array params{
+        rt::series_input("_6647_src", "the value to add up"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "The running total of `src`.",
+        .warmup = "a value from the first bar",
+        .na = "a NaN input gives NaN, and the total starts again from 0 after it",
+    };
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value) {
@@ -66,7 +84,15 @@ struct Incr_fn_cum_2800fd : rt::Script<> {
 // change: src − src[1]; NaN on the first bar and when either value is NaN.
 struct Incr_fn_change_8829cf : rt::Script<> {
     static constexpr const char* name = "Incr_fn_change_8829cf";
-    static constexpr std::array params{"_6649_src"};
+    static constexpr std::array params{
+        rt::series_input("_6649_src", "the value whose change is taken"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`src - src[1]`: the change since the previous bar.",
+        .warmup = "NaN on the first bar",
+        .na = "NaN when either value is NaN",
+    };
     using Script::Script;
 
     double eval(const rt::BarRef& bar, double src_value) {
@@ -83,7 +109,17 @@ struct Incr_fn_change_8829cf : rt::Script<> {
 // the condition has held once (false and na both count as not holding).
 struct Incr_fn_barssince_738b6b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_barssince_738b6b";
-    static constexpr std::array params{"_6651_condition"};
+    static constexpr std::array params{
+        rt::condition_input("_6651_condition", "the condition tested"),
+    };
+    static constexpr std::array results{"bars"};
+    static constexpr rt::About about{
+        .computes =
+            "The number of bars since `condition` was last True: 0 on a True bar, one more on each bar after "
+            "it.",
+        .warmup = "None until the condition has been True once",
+        .na = "False and None both count as not holding; in `collect` the bars past the end of the list see None",
+    };
     using Script::Script;
 
     rt::OptInt eval(const rt::BarRef& bar, rt::Bool3 condition_value) {
@@ -101,17 +137,26 @@ struct Incr_fn_barssince_738b6b : rt::Script<> {
     rt::BoolSeries condition;
 };
 
-// roc: (100 × (src − src[n])) / src[n], default n 14; NaN for the first n bars
+// roc: (100 × (src − src[n])) / src[n]; NaN for the first n bars
 // and for a negative n; no zero test on src[n].
 struct Incr_fn_roc_35ada7 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_roc_35ada7";
-    static constexpr std::array params{"_6653_src", "_6654_length"};
+    static constexpr std::array params{
+        rt::series_input("_6653_src", "the source value, usually the close"),
+        rt::int_option("_6654_length", 14, "bars back"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`100 * (src - src[length]) / src[length]`, in percent.",
+        .warmup = "NaN for the first `length` bars",
+        .na = "NaN for a negative length; no zero test on `src[length]` (a zero gives an infinity, or NaN for 0 / 0)",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        const rt::OptInt n = length.resolve(14);
+        const rt::OptInt n = length;
         // The warm-up is na itself, whatever NaN the current value carries. A
         // negative length, taken as unsigned, always reaches past the history.
         if (!n || static_cast<std::uint64_t>(*n) >= src.size()) return rt::na_float;
@@ -148,7 +193,18 @@ rt::Bool3 cross_eval(Sc& sc, const rt::BarRef& bar, CrossSide& s1, CrossSide& s2
 // current value is NaN; false on the first bar.
 struct Incr_fn_crossover_82ca90 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_crossover_82ca90";
-    static constexpr std::array params{"_6656_source1", "_6657_source2"};
+    static constexpr std::array params{
+        rt::series_input("_6656_source1", "the series that crosses"),
+        rt::series_input("_6657_source2", "the series crossed"),
+    };
+    static constexpr std::array results{"crossed"};
+    static constexpr rt::About about{
+        .computes =
+            "True on the bar where `source1` crosses above `source2`: `source1 > source2` now and `source1[1] "
+            "<= source2[1]`.",
+        .warmup = "False on the first bar",
+        .na = "None when a current value is NaN; False when a previous value is NaN",
+    };
     using Script::Script;
 
     rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value) {
@@ -164,7 +220,18 @@ struct Incr_fn_crossover_82ca90 : rt::Script<> {
 // current value is NaN; false on the first bar.
 struct Incr_fn_crossunder_5c6bf2 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_crossunder_5c6bf2";
-    static constexpr std::array params{"_6659_source1", "_6660_source2"};
+    static constexpr std::array params{
+        rt::series_input("_6659_source1", "the series that crosses"),
+        rt::series_input("_6660_source2", "the series crossed"),
+    };
+    static constexpr std::array results{"crossed"};
+    static constexpr rt::About about{
+        .computes =
+            "True on the bar where `source1` crosses below `source2`: `source1 < source2` now and `source1[1] "
+            ">= source2[1]`.",
+        .warmup = "False on the first bar",
+        .na = "None when a current value is NaN; False when a previous value is NaN",
+    };
     using Script::Script;
 
     rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value) {
@@ -180,7 +247,18 @@ struct Incr_fn_crossunder_5c6bf2 : rt::Script<> {
 // when a current value is NaN; false on the first bar.
 struct Incr_fn_cross_2e18b2 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_cross_2e18b2";
-    static constexpr std::array params{"_6662_source1", "_6663_source2"};
+    static constexpr std::array params{
+        rt::series_input("_6662_source1", "the first series"),
+        rt::series_input("_6663_source2", "the second series"),
+    };
+    static constexpr std::array results{"crossed"};
+    static constexpr rt::About about{
+        .computes =
+            "True on the bar where `source1` and `source2` swap sides, in either direction; the previous "
+            "values must differ strictly (equal previous values are no cross).",
+        .warmup = "False on the first bar",
+        .na = "None when a current value is NaN; False when a previous value is NaN",
+    };
     using Script::Script;
 
     rt::Bool3 eval(const rt::BarRef& bar, double source1_value, double source2_value) {

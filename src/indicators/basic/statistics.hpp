@@ -38,12 +38,21 @@ double true_range(const High& high, const Low& low, const Close& close, bool ran
     return range_fallback ? h - l : rt::na_float;
 }
 
-// dev(src, n), n default 14: Σ|x[j] − sma(x, n)| / n over the last n inputs;
+// dev(src, n): Σ|x[j] − sma(x, n)| / n over the last n inputs;
 // NaN during the warm-up of the mean, whenever one of the last n inputs is NaN,
 // and for n ≤ 0.
 struct Incr_fn_dev_ab5111 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_dev_ab5111";
-    static constexpr std::array params{"_6700_src", "_6701_length"};
+    static constexpr std::array params{
+        rt::series_input("_6700_src", "the source value, usually the close"),
+        rt::int_option("_6701_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "The mean of `abs(src[j] - sma(src, length))` over the last `length` values.",
+        .warmup = "first value on bar `length`",
+        .na = "NaN whenever one of the last `length` inputs is NaN, and for a length of 0 or below",
+    };
     using Script::Script;
 
     // The pair (deviation, mean) of x over a resolved length.
@@ -58,36 +67,55 @@ struct Incr_fn_dev_ab5111 : rt::Script<> {
         return {acc / static_cast<double>(w.size()), m};
     }
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        return step(mean, src, length.resolve(14)).first;
+        return step(mean, src, length).first;
     }
 
     SmaState mean;
     rt::FloatSeries src;
 };
 
-// tr(handle_na), handle_na default true: max(high − low, |high − close[1]|,
+// tr(handle_na): max(high − low, |high − close[1]|,
 // |low − close[1]|) once the previous bar is fully known, else high − low
 // (NaN when handle_na is false).
 struct Incr_fn_tr_658b6c : rt::Script<rt::BarReads{.high = 2, .low = 2, .close = 2}> {
     static constexpr const char* name = "Incr_fn_tr_658b6c";
-    static constexpr std::array params{"_6703_handle_na"};
+    static constexpr std::array params{
+        rt::bool_option("_6703_handle_na", true,
+                        "on the first bar, or after a bar with a NaN price: True uses high - low, False gives NaN"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`max(high - low, abs(high - close[1]), abs(low - close[1]))`.",
+        .warmup = "a value from the first bar (NaN there with `handle_na=False`)",
+        .na = "see `handle_na`; NaN when the bar's own high or low is NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, rt::BoolParam handle_na) {
+    double eval(const rt::BarRef& bar, rt::Bool3 handle_na) {
         sc.advance_bar(bar);
-        return true_range(sc.high, sc.low, sc.close, handle_na.resolve(true) == rt::Bool3::True);
+        return true_range(sc.high, sc.low, sc.close, handle_na == rt::Bool3::True);
     }
 };
 
-// atr(n), n default 14: rma of the true range (high − low where the previous
+// atr(n): rma of the true range (high − low where the previous
 // bar is not fully known); first value on evaluation n, the simple average of
 // the first n true ranges.
 struct Incr_fn_atr_ffd7a8 : rt::Script<rt::BarReads{.high = 2, .low = 2, .close = 2}> {
     static constexpr const char* name = "Incr_fn_atr_ffd7a8";
-    static constexpr std::array params{"_6705_length"};
+    static constexpr std::array params{
+        rt::int_option("_6705_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "The running (Wilder) average of the true range over `length` bars.",
+        .warmup = "first value on bar `length`: the simple average of the first `length` true ranges",
+        .na =
+            "a bar after one with a NaN price uses high - low as its true range; a NaN high or low gives NaN and "
+            "restarts the average",
+    };
     using Script::Script;
 
     // The average true range over a resolved length: appends this
@@ -100,9 +128,9 @@ struct Incr_fn_atr_ffd7a8 : rt::Script<rt::BarReads{.high = 2, .low = 2, .close 
         return smoothing.rma(tr, length);
     }
 
-    double eval(const rt::BarRef& bar, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, rt::OptInt length) {
         sc.advance_bar(bar);
-        return step(smoothing, tr, length.resolve(14), sc.high, sc.low, sc.close);
+        return step(smoothing, tr, length, sc.high, sc.low, sc.close);
     }
 
     EmaState smoothing;
@@ -173,35 +201,52 @@ struct RsiRecord {
     }
 };
 
-// rsi(src, n), n default 14: 100 − 100 / (1 + rma(up moves) / rma(down moves));
+// rsi(src, n): 100 − 100 / (1 + rma(up moves) / rma(down moves));
 // first value on evaluation n + 1; no zero test (all-up windows give 100,
 // flat ones NaN).
 struct Incr_fn_rsi_d030be : rt::Script<> {
     static constexpr const char* name = "Incr_fn_rsi_d030be";
-    static constexpr std::array params{"_6707_src", "_6708_length"};
+    static constexpr std::array params{
+        rt::series_input("_6707_src", "the source value, usually the close"),
+        rt::int_option("_6708_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`100 - 100 / (1 + rma(up moves) / rma(down moves))` over `length` bars.",
+        .warmup = "first value on bar `length` + 1",
+        .na = "no zero test: a window without down moves gives 100, a flat window NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        return rsi.step(src, length.resolve(14));
+        return rsi.step(src, length);
     }
 
     RsiRecord rsi;
     rt::FloatSeries src;
 };
 
-// cci(src, n), n default 14: (x − sma(x, n)) / (0.015 × dev(x, n)); NaN during
+// cci(src, n): (x − sma(x, n)) / (0.015 × dev(x, n)); NaN during
 // the warm-up; no zero test (a flat window gives NaN).
 struct Incr_fn_cci_9e5fac : rt::Script<> {
     static constexpr const char* name = "Incr_fn_cci_9e5fac";
-    static constexpr std::array params{"_6710_src", "_6711_length"};
+    static constexpr std::array params{
+        rt::series_input("_6710_src", "the source value, usually hlc3"),
+        rt::int_option("_6711_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`(src - sma(src, length)) / (0.015 * dev(src, length))`.",
+        .warmup = "first value on bar `length`",
+        .na = "no zero test: a flat window gives NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt n) {
         src.push(src_value);
         sc.advance_bar(bar);
-        const rt::OptInt n = length.resolve(14);
         const double m = mean.sma(src, n);
         const double dev = Incr_fn_dev_ab5111::step(deviation_mean, src, n).first;
         return (rt::get<0>(src) - m) / (0.015 * dev);
@@ -212,7 +257,7 @@ struct Incr_fn_cci_9e5fac : rt::Script<> {
     rt::FloatSeries src;
 };
 
-// stdev(src, n, biased), n default 14, biased default true: the square root of
+// stdev(src, n, biased): the square root of
 // Σ d² / n (n − 1 unbiased) over the last n inputs, d = x[j] − mean, with a
 // |d| ≤ 1e-10 counted as 0 so that a window of equal values gives exactly 0
 // despite the mean's rounding. NaN during the warm-up (fewer than n valid
@@ -220,7 +265,21 @@ struct Incr_fn_cci_9e5fac : rt::Script<> {
 // reaches offset −1.
 struct Incr_fn_stdev_f596bf : rt::Script<> {
     static constexpr const char* name = "Incr_fn_stdev_f596bf";
-    static constexpr std::array params{"_6713_src", "_6714_length", "_6715_biased"};
+    static constexpr std::array params{
+        rt::series_input("_6713_src", "the source value, usually the close"),
+        rt::int_option("_6714_length", 14, "window length in bars"),
+        rt::bool_option("_6715_biased", true, "True divides by length, False by length - 1"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "The standard deviation of the last `length` values of `src` about their mean, divided by "
+            "`length` (`biased`) or `length` - 1.",
+        .warmup = "first value on bar `length`",
+        .na =
+            "NaN while any of the last `length` values is NaN; a deviation of at most 1e-10 counts as 0, so equal "
+            "values give exactly 0.0",
+    };
     using Script::Script;
 
     // The standard deviation of x over a resolved length; `biased` is the
@@ -244,10 +303,10 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
         return std::sqrt(acc / divisor);
     }
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::BoolParam biased) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt length, rt::Bool3 biased) {
         src.push(src_value);
         sc.advance_bar(bar);
-        return step(mean, src, length.resolve(14), biased.resolve(true));
+        return step(mean, src, length, biased);
     }
 
     SmaState mean;

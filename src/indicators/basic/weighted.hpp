@@ -23,7 +23,15 @@ namespace vuzad::ind {
 // separately; NaN for the first three bars and while a NaN is in the window.
 struct Incr_fn_swma_21760e : rt::Script<> {
     static constexpr const char* name = "Incr_fn_swma_21760e";
-    static constexpr std::array params{"_6677_src"};
+    static constexpr std::array params{
+        rt::series_input("_6677_src", "the source value, usually the close"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`(src[3] + 2 src[2] + 2 src[1] + src) / 6`, a fixed window of four bars.",
+        .warmup = "NaN for the first 3 bars",
+        .na = "NaN while a NaN is in the window",
+    };
     using Script::Script;
 
     // The symmetric average of the last four values of x; NaN while fewer
@@ -57,11 +65,20 @@ namespace detail {
 
 }  // namespace detail
 
-// lwma(src, n), n default 14: Σ n(n − j) x[j] / Σ n(n − j); first value on
+// lwma(src, n): Σ n(n − j) x[j] / Σ n(n − j); first value on
 // evaluation n; NaN while a NaN is in the window and for n ≤ 0.
 struct Incr_fn_lwma_84b5a6 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lwma_84b5a6";
-    static constexpr std::array params{"_6691_src", "_6692_length"};
+    static constexpr std::array params{
+        rt::series_input("_6691_src", "the source value, usually the close"),
+        rt::int_option("_6692_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "The same average as the WMA: weights `length`, ..., 1 from the newest value.",
+        .warmup = "first value on bar `length`",
+        .na = "NaN while a NaN is in the window, and for a length of 0 or below",
+    };
     using Script::Script;
 
     // The linearly weighted average of the last `length` values of x (a
@@ -88,42 +105,59 @@ struct Incr_fn_lwma_84b5a6 : rt::Script<> {
         return acc / wsum;
     }
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        return step(src, length.resolve(14));
+        return step(src, length);
     }
 
     rt::FloatSeries src;
 };
 
-// wma(src, n), n default 14: the same average as lwma.
+// wma(src, n): the same average as lwma.
 struct Incr_fn_wma_49031a : rt::Script<> {
     static constexpr const char* name = "Incr_fn_wma_49031a";
-    static constexpr std::array params{"_6688_src", "_6689_length"};
+    static constexpr std::array params{
+        rt::series_input("_6688_src", "the source value, usually the close"),
+        rt::int_option("_6689_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "The average of the last `length` values weighted `length`, `length` - 1, ..., 1 from the newest.",
+        .warmup = "first value on bar `length`",
+        .na = "NaN while a NaN is in the window, and for a length of 0 or below",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        return Incr_fn_lwma_84b5a6::step(src, length.resolve(14));
+        return Incr_fn_lwma_84b5a6::step(src, length);
     }
 
     rt::FloatSeries src;
 };
 
-// hma(src, n), n default 14: lwma(raw, ⌊√n⌋) with raw = 2 lwma(src, ⌊n/2⌋) −
+// hma(src, n): lwma(raw, ⌊√n⌋) with raw = 2 lwma(src, ⌊n/2⌋) −
 // lwma(src, n); first value on evaluation n + ⌊√n⌋ − 1 for n ≥ 2; NaN for
 // n < 2.
 struct Incr_fn_hma_1e7088 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_hma_1e7088";
-    static constexpr std::array params{"_6694_src", "_6695_length"};
+    static constexpr std::array params{
+        rt::series_input("_6694_src", "the source value, usually the close"),
+        rt::int_option("_6695_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`wma(2 wma(src, length / 2) - wma(src, length), floor(sqrt(length)))`.",
+        .warmup = "first value on bar `length` + floor(sqrt(`length`)) - 1 (16 with the default)",
+        .na = "NaN while a NaN is in a window, and for a length below 2",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt n) {
         src.push(src_value);
         sc.advance_bar(bar);
-        const rt::OptInt n = length.resolve(14);
         if (!n) {
             raw.push(rt::na_float);
             return rt::na_float;
@@ -141,18 +175,26 @@ struct Incr_fn_hma_1e7088 : rt::Script<> {
     rt::FloatSeries src;
 };
 
-// vwma(src, n), n default 14: sma(src × volume, n) / sma(volume, n); the two
+// vwma(src, n): sma(src × volume, n) / sma(volume, n); the two
 // averages warm up separately; no zero test (volumes summing to 0 give NaN).
 struct Incr_fn_vwma_5a1292 : rt::Script<rt::BarReads{.volume = rt::all}> {
     static constexpr const char* name = "Incr_fn_vwma_5a1292";
-    static constexpr std::array params{"_6697_src", "_6698_length"};
+    static constexpr std::array params{
+        rt::series_input("_6697_src", "the source value, usually the close"),
+        rt::int_option("_6698_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`sma(src * volume, length) / sma(volume, length)`.",
+        .warmup = "first value on bar `length`",
+        .na = "the two averages warm up separately on their own valid inputs; volumes that sum to 0 give NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt n) {
         src.push(src_value);
         sc.advance_bar(bar);
         src_volume.push(rt::get<0>(src) * rt::get<0>(sc.volume));
-        const rt::OptInt n = length.resolve(14);
         const double p = src_volume_mean.sma(src_volume, n);
         const double q = volume_mean.sma(sc.volume, n);
         return p / q;
@@ -179,18 +221,28 @@ inline double binet_weight(std::int64_t k) {
 
 }  // namespace detail
 
-// fwma(src, n), n default 14: Σ F(n − i) nz(x[i]) / Σ F(n − i), with the
+// fwma(src, n): Σ F(n − i) nz(x[i]) / Σ F(n − i), with the
 // Fibonacci weights from Binet's formula; no warm-up (missing values count 0,
 // their weights stay); NaN once a weight overflows (n ≥ 1475).
 struct Incr_fn_fwma_4b0527 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_fwma_4b0527";
-    static constexpr std::array params{"_6929_src", "_6930_length"};
+    static constexpr std::array params{
+        rt::series_input("_6929_src", "the source value, usually the close"),
+        rt::int_option("_6930_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "The average of the last `length` values weighted by Fibonacci numbers, the largest on the newest "
+            "value.",
+        .warmup = "no warm-up: missing values count as 0 and keep their weights",
+        .na = "NaN values count as 0; NaN for a length of 1475 or more (the weights overflow)",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt len) {
         src.push(src_value);
         sc.advance_bar(bar);
-        const rt::OptInt len = length.resolve(14);
         if (!len) return rt::na_float;
         const std::int64_t n = *len;
         double acc = 0.0;

@@ -79,20 +79,33 @@ rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::Opt
 // na for the first length − 1 calls. Length ≤ 0: compares one bar back only.
 struct Incr_fn_highestbars_054f68 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_highestbars_054f68";
-    static constexpr std::array params{"_6665_src", "_6666_length"};
+    static constexpr std::array params{
+        rt::series_input("_6665_src", "the values searched"),
+        rt::int_option("_6666_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"offset"};
+    static constexpr rt::About about{
+        .computes =
+            "Minus the number of bars back to the highest `src` of the last `length` bars (0 is the current "
+            "bar, -3 three bars ago); ties go to the oldest bar.",
+        .warmup = "None for the first `length` - 1 bars",
+        .na =
+            "NaN values in the window are skipped; a NaN current value gives 0; a length of 0 or below compares "
+            "with the previous bar only",
+    };
     using Script::Script;
 
     // The scan of one call site: the negated offset (0 or negative) of the
     // window's highest value, ties to the oldest bar; na during the warm-up.
-    // No default: the caller passes a resolved length (14 for the class).
+    // No default: the caller passes a resolved length.
     static rt::OptInt step(ExtremumState& state, const rt::FloatSeries& x, rt::OptInt length) {
         return detail::scan_extremum<true>(state, x, length);
     }
 
-    rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::OptInt length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        return step(state, src, length.resolve(14));
+        return step(state, src, length);
     }
 
     ExtremumState state;
@@ -102,7 +115,20 @@ struct Incr_fn_highestbars_054f68 : rt::Script<> {
 // lowestbars: highestbars with the lowest value; ties also to the oldest bar.
 struct Incr_fn_lowestbars_52a2e9 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lowestbars_52a2e9";
-    static constexpr std::array params{"_6668_src", "_6669_length"};
+    static constexpr std::array params{
+        rt::series_input("_6668_src", "the values searched"),
+        rt::int_option("_6669_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"offset"};
+    static constexpr rt::About about{
+        .computes =
+            "Minus the number of bars back to the lowest `src` of the last `length` bars (0 is the current "
+            "bar); ties go to the oldest bar.",
+        .warmup = "None for the first `length` - 1 bars",
+        .na =
+            "NaN values in the window are skipped; a NaN current value gives 0; a length of 0 or below compares "
+            "with the previous bar only",
+    };
     using Script::Script;
 
     // The scan of highestbars for the lowest value.
@@ -110,10 +136,10 @@ struct Incr_fn_lowestbars_52a2e9 : rt::Script<> {
         return detail::scan_extremum<false>(state, x, length);
     }
 
-    rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    rt::OptInt eval(const rt::BarRef& bar, double src_value, rt::OptInt length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        return step(state, src, length.resolve(14));
+        return step(state, src, length);
     }
 
     ExtremumState state;
@@ -129,34 +155,52 @@ inline double lowest_value(ExtremumState& state, const rt::FloatSeries& x, rt::O
     return extremum_value(x, Incr_fn_lowestbars_52a2e9::step(state, x, length));
 }
 
-// highest: src at the highestbars offset (default length 14); NaN during the
+// highest: src at the highestbars offset; NaN during the
 // warm-up and whenever the current value is NaN.
 struct Incr_fn_highest_7a8c77 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_highest_7a8c77";
-    static constexpr std::array params{"_6671_src", "_6672_length"};
+    static constexpr std::array params{
+        rt::series_input("_6671_src", "the values searched"),
+        rt::int_option("_6672_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "The highest `src` of the last `length` bars.",
+        .warmup = "NaN for the first `length` - 1 bars",
+        .na = "NaN values in the window are skipped; NaN whenever the current value is NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        return highest_value(state, src, length.resolve(14));
+        return highest_value(state, src, length);
     }
 
     ExtremumState state;
     rt::FloatSeries src;
 };
 
-// lowest: src at the lowestbars offset (default length 14); NaN during the
+// lowest: src at the lowestbars offset; NaN during the
 // warm-up and whenever the current value is NaN.
 struct Incr_fn_lowest_fb69c1 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lowest_fb69c1";
-    static constexpr std::array params{"_6674_src", "_6675_length"};
+    static constexpr std::array params{
+        rt::series_input("_6674_src", "the values searched"),
+        rt::int_option("_6675_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "The lowest `src` of the last `length` bars.",
+        .warmup = "NaN for the first `length` - 1 bars",
+        .na = "NaN values in the window are skipped; NaN whenever the current value is NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        return lowest_value(state, src, length.resolve(14));
+        return lowest_value(state, src, length);
     }
 
     ExtremumState state;

@@ -31,17 +31,14 @@ struct BollingerFrame {
 };
 
 // The state and the common computation of the three Bollinger classes:
-// basis = sma(src, n), half-width = mult × stdev(src, n) (biased), n default
-// 20, mult default 2.0. The deviation's mean counts the same inputs as the
+// basis = sma(src, n), half-width = mult × stdev(src, n) (biased). The deviation's mean counts the same inputs as the
 // basis, so its warm-up value 15 never meets a valid basis.
 struct BollingerState : rt::Script<> {
     using Script::Script;
 
-    BollingerFrame frame(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult) {
+    BollingerFrame frame(const rt::BarRef& bar, double src_value, rt::OptInt n, double m) {
         src.push(src_value);
         sc.advance_bar(bar);
-        const rt::OptInt n = length.resolve(20);
-        const double m = mult.resolve(2.0);
         const double b = basis.sma(src, n);
         const double s = Incr_fn_stdev_f596bf::step(deviation_mean, src, n, rt::Bool3::True);
         return BollingerFrame{b, m * s};
@@ -56,10 +53,22 @@ struct BollingerState : rt::Script<> {
 // while the basis (warm-up: n valid inputs) or d is NaN.
 struct Incr_fn_bollinger_bands_32acba : BollingerState {
     static constexpr const char* name = "Incr_fn_bollinger_bands_32acba";
-    static constexpr std::array params{"_6748_src", "_6749_length", "_6750_mult"};
+    static constexpr std::array params{
+        rt::series_input("_6748_src", "the source value, usually the close"),
+        rt::int_option("_6749_length", 20, "window length in bars"),
+        rt::float_option("_6750_mult", 2.0, "standard deviations between the basis and a band"),
+    };
+    static constexpr std::array results{"upper", "lower"};
+    static constexpr rt::About about{
+        .computes =
+            "`sma(src, length) +/- mult * stdev(src, length)`; the basis itself is not returned (it is the "
+            "SMA class's value).",
+        .warmup = "first values on bar `length`",
+        .na = "both NaN while the basis or the deviation is NaN",
+    };
     using BollingerState::BollingerState;
 
-    std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult) {
+    std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::OptInt length, double mult) {
         const BollingerFrame f = frame(bar, src_value, length, mult);
         if (std::isnan(f.basis) || std::isnan(f.half_width)) return {rt::na_float, rt::na_float};
         return {f.upper(), f.lower()};
@@ -70,10 +79,20 @@ struct Incr_fn_bollinger_bands_32acba : BollingerState {
 // warm-up; no zero test on the basis.
 struct Incr_fn_bollinger_bands_width_8baf21 : BollingerState {
     static constexpr const char* name = "Incr_fn_bollinger_bands_width_8baf21";
-    static constexpr std::array params{"_6739_src", "_6740_length", "_6741_mult"};
+    static constexpr std::array params{
+        rt::series_input("_6739_src", "the source value, usually the close"),
+        rt::int_option("_6740_length", 20, "window length in bars"),
+        rt::float_option("_6741_mult", 2.0, "standard deviations between the basis and a band"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`100 * (upper - lower) / basis`, in percent of the basis `sma(src, length)`.",
+        .warmup = "first value on bar `length`",
+        .na = "no zero test on the basis",
+    };
     using BollingerState::BollingerState;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt length, double mult) {
         const BollingerFrame f = frame(bar, src_value, length, mult);
         return 100.0 * ((f.upper() - f.lower()) / f.basis);
     }
@@ -83,29 +102,47 @@ struct Incr_fn_bollinger_bands_width_8baf21 : BollingerState {
 // warm-up; coinciding bands give an infinity or NaN.
 struct Incr_fn_bollinger_bands_pct_b_6fc98c : BollingerState {
     static constexpr const char* name = "Incr_fn_bollinger_bands_pct_b_6fc98c";
-    static constexpr std::array params{"_6730_src", "_6731_length", "_6732_mult"};
+    static constexpr std::array params{
+        rt::series_input("_6730_src", "the source value, usually the close"),
+        rt::int_option("_6731_length", 20, "window length in bars"),
+        rt::float_option("_6732_mult", 2.0, "standard deviations between the basis and a band"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`(src - lower) / (upper - lower)` of the Bollinger bands.",
+        .warmup = "first value on bar `length`",
+        .na = "coinciding bands give an infinity or NaN",
+    };
     using BollingerState::BollingerState;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::FloatParam mult) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt length, double mult) {
         const BollingerFrame f = frame(bar, src_value, length, mult);
         const double lower = f.lower();
         return (rt::get<0>(src) - lower) / (f.upper() - lower);
     }
 };
 
-// donchian_channel: (highest high, lowest low, their midpoint) over n, n
-// default 20; NaN for the first n - 1 evaluations and when the current high
+// donchian_channel: (highest high, lowest low, their midpoint) over n;
+// NaN for the first n - 1 evaluations and when the current high
 // (low) is NaN. src is kept but never read.
 struct Incr_fn_donchian_channel_9d2e10 : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all}> {
     static constexpr const char* name = "Incr_fn_donchian_channel_9d2e10";
-    static constexpr std::array params{"_6793_src", "_6794_length"};
+    static constexpr std::array params{
+        rt::series_input("_6793_src", "accepted and never read"),
+        rt::int_option("_6794_length", 20, "window length in bars"),
+    };
+    static constexpr std::array results{"upper", "lower", "middle"};
+    static constexpr rt::About about{
+        .computes = "The highest high, the lowest low and their midpoint over the last `length` bars.",
+        .warmup = "first values on bar `length`",
+        .na = "NaN when the current high (low) is NaN",
+    };
     using Script::Script;
 
     // The channel is of the bars' highs and lows: src is taken and never
     // read, so no history of it is kept.
-    std::tuple<double, double, double> eval(const rt::BarRef& bar, double /*src*/, rt::IntParam length) {
+    std::tuple<double, double, double> eval(const rt::BarRef& bar, double /*src*/, rt::OptInt n) {
         sc.advance_bar(bar);
-        const rt::OptInt n = length.resolve(20);
         const double lo = lowest_value(lowest_low, sc.low, n);
         const double hi = highest_value(highest_high, sc.high, n);
         return {hi, lo, 0.5 * (lo + hi)};
@@ -117,21 +154,30 @@ struct Incr_fn_donchian_channel_9d2e10 : rt::Script<rt::BarReads{.high = rt::all
 
 // chande_kroll_stop: first stops highest(high, p) - c × atr(p) and
 // lowest(low, p) + c × atr(p), then (highest of the first high stop over q,
-// lowest of the first low stop over q); p 10, c 1.0, q 9 by default; first
+// lowest of the first low stop over q); first
 // value once both windows are warm (evaluation max(p, q) with valid bars).
 struct Incr_fn_chande_kroll_stop_5bcc8e : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all, .close = 2}> {
     static constexpr const char* name = "Incr_fn_chande_kroll_stop_5bcc8e";
-    static constexpr std::array params{"_6761_atr_length", "_6762_atr_coeff", "_6763_stop_length"};
+    static constexpr std::array params{
+        rt::int_option("_6761_atr_length", 10, "the ATR length and the window of the first stops"),
+        rt::float_option("_6762_atr_coeff", 1.0, "the ATR multiplier"),
+        rt::int_option("_6763_stop_length", 9, "the window of the final stops"),
+    };
+    static constexpr std::array results{"high_stop", "low_stop"};
+    static constexpr rt::About about{
+        .computes =
+            "First stops `highest(high, atr_length) - atr_coeff * atr` and `lowest(low, atr_length) + "
+            "atr_coeff * atr`, then the highest first high stop and the lowest first low stop over "
+            "`stop_length` bars.",
+        .warmup = "first values on bar max(`atr_length`, `stop_length`)",
+        .na = "NaN while the ATR or a window is not yet warm",
+    };
     using Script::Script;
 
-    std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam atr_length, rt::FloatParam atr_coeff,
-                                    rt::IntParam stop_length) {
+    std::tuple<double, double> eval(const rt::BarRef& bar, rt::OptInt p, double c, rt::OptInt q) {
         sc.advance_bar(bar);
         first_high_stop.carry_forward();
         first_low_stop.carry_forward();
-        const rt::OptInt p = atr_length.resolve(10);
-        const double c = atr_coeff.resolve(1.0);
-        const rt::OptInt q = stop_length.resolve(9);
         const double hh = highest_value(highest_high, sc.high, p);
         const double range = stop_atr.step(p, sc);
         const double high_stop = hh - c * range;
@@ -155,27 +201,38 @@ struct Incr_fn_chande_kroll_stop_5bcc8e : rt::Script<rt::BarReads{.high = rt::al
 
 // supertrend: bands src ± factor × atr(k) that only ratchet toward the price
 // (against the previous final bands, nz'd), the lower band with direction -1
-// and the upper band with 1; no default for k (omitted is na, so the atr is
-// NaN throughout) and factor omitted is NaN. Warm-up: the first bar gives
+// and the upper band with 1; k has no default (omitted, the atr is NaN
+// throughout) and factor omitted is NaN. Warm-up: the first bar gives
 // (0.0, 1), since the nz'd bands of no previous bar are 0; the value is NaN
 // from bar 2 until the atr has one (bar k), and the direction is 1 while the
 // previous atr is NaN (bars 1 to k).
 struct Incr_fn_supertrend_d581dc : rt::Script<rt::BarReads{.high = 2, .low = 2, .close = 2}> {
     static constexpr const char* name = "Incr_fn_supertrend_d581dc";
-    static constexpr std::array params{"_6719_src", "_6720_factor", "_6721_atr_period"};
+    static constexpr std::array params{
+        rt::series_input("_6719_src", "the band centre, usually hl2"),
+        rt::float_value("_6720_factor", "the ATR multiplier (no default)"),
+        rt::int_option("_6721_atr_period", rt::no_default,
+                       "the ATR length (no default: without it the ATR is NaN throughout)"),
+    };
+    static constexpr std::array results{"value", "direction"};
+    static constexpr rt::About about{
+        .computes =
+            "Bands `src -/+ factor * atr(atr_period)` that only ratchet toward the price; the value is the "
+            "lower band in an uptrend (direction -1) and the upper band in a downtrend (direction 1).",
+        .warmup =
+            "the first bar gives (0.0, 1); the value is then NaN up to bar `atr_period` - 1 and a band from bar "
+            "`atr_period` on, while the direction stays 1 up to bar `atr_period` (the previous ATR is NaN)",
+        .na = "give both `factor` and `atr_period`: without them the bands are NaN or 0.0; the direction is never None",
+    };
     using Script::Script;
 
-    std::tuple<double, rt::OptInt> eval(const rt::BarRef& bar, double src_value, rt::FloatValue factor,
-                                        rt::IntParam atr_period) {
+    std::tuple<double, std::int64_t> eval(const rt::BarRef& bar, double src_value, double f, rt::OptInt k) {
         src.push(src_value);
         sc.advance_bar(bar);
         upper_band.carry_forward();
         lower_band.carry_forward();
         supertrend.carry_forward();
         atr.carry_forward();
-        // The script declares no default period: a missing one is na.
-        const rt::OptInt k = atr_period.state == rt::ParamState::Value ? rt::OptInt{atr_period.value} : std::nullopt;
-        const double f = factor.value;
         const double x = rt::get<0>(src);
         const double close = rt::get<0>(sc.close);
         const double prev_close = rt::get<1>(sc.close);
@@ -219,17 +276,24 @@ struct Incr_fn_supertrend_d581dc : rt::Script<rt::BarReads{.high = 2, .low = 2, 
 };
 
 // choppiness_index: (100 × log10(sum(tr, n) / (highest high - lowest low))) /
-// log10(n), tr the average true range of length 1, n default 14; NaN for the
+// log10(n), tr the average true range of length 1; NaN for the
 // first n - 1 evaluations; no test for a zero range or n = 1.
 struct Incr_fn_choppiness_index_d4614b : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all, .close = 2}> {
     static constexpr const char* name = "Incr_fn_choppiness_index_d4614b";
-    static constexpr std::array params{"_6772_length"};
+    static constexpr std::array params{
+        rt::int_option("_6772_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`100 * log10(sum(true range, length) / (highest high - lowest low)) / log10(length)`.",
+        .warmup = "first value on bar `length`",
+        .na = "no test for a zero range or length 1 (an infinity or NaN)",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, rt::OptInt n) {
         sc.advance_bar(bar);
         true_range.carry_forward();
-        const rt::OptInt n = length.resolve(14);
         true_range.set(atr_record.step(1, sc));
         const double sum = true_range_sum.window_sum(true_range, n);
         const double hh = highest_value(highest_high, sc.high, n);
@@ -246,7 +310,7 @@ struct Incr_fn_choppiness_index_d4614b : rt::Script<rt::BarReads{.high = rt::all
 
 // relative_volatility_index: 100 × (up / (up + down)), up and down the emas
 // over n of stdev(src, n) (biased) on rising (or unknown) and on other
-// evaluations, n default 14. The deviation is NaN for its first n − 1
+// evaluations. The deviation is NaN for its first n − 1
 // evaluations, and so is the part each of them hands over; the other part is
 // 0. Each ema is seeded once its series has held n numbers, so the first
 // value comes on evaluation 2n − 1 − min(r, f), r and f counting the rising
@@ -254,15 +318,29 @@ struct Incr_fn_choppiness_index_d4614b : rt::Script<rt::BarReads{.high = rt::all
 // 1.5n-th or so and the (2n − 1)th.
 struct Incr_fn_relative_volatility_index_b22a18 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_relative_volatility_index_b22a18";
-    static constexpr std::array params{"_6813_src", "_6814_length"};
+    static constexpr std::array params{
+        rt::series_input("_6813_src", "the source value, usually the close"),
+        rt::int_option("_6814_length", 14, "the length of the deviation and of both averages"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "`100 * up / (up + down)`, up and down the EMAs over `length` of `stdev(src, length)` on rising "
+            "and on other bars.",
+        .warmup =
+            "first value on bar 2 `length` - 1 - min(r, f), r and f counting the rising and the other bars "
+            "among bars 2 to `length` - 1: from bar 1.5 `length` (rounded up) to 2 `length` - 1",
+        .na =
+            "the deviation is NaN for `length` - 1 bars, and each average waits until its series has held `length` "
+            "numbers",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt n) {
         src.push(src_value);
         sc.advance_bar(bar);
         up.carry_forward();
         down.carry_forward();
-        const rt::OptInt n = length.resolve(14);
         const double x = rt::get<0>(src);
         const double x1 = rt::get<1>(src);
         const double s = Incr_fn_stdev_f596bf::step(deviation_mean, src, n, rt::Bool3::True);

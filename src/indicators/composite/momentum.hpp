@@ -19,23 +19,31 @@
 namespace vuzad::ind {
 
 // trix = 10000 × (e3 − e3[1]) with e1, e2, e3 = ema chained three times over
-// ln(close), n default 18; first value on evaluation 3n − 1 (the 53rd); a
+// ln(close); first value on evaluation 3n − 1; a
 // close of 0 gives −infinity into the averages, a negative close NaN. The src
 // input is accepted and never read.
 struct Incr_fn_trix_afe93d : rt::Script<rt::BarReads{.close = 1}> {
     static constexpr const char* name = "Incr_fn_trix_afe93d";
-    static constexpr std::array params{"_6908_src", "_6909_length"};
+    static constexpr std::array params{
+        rt::series_input("_6908_src", "accepted and never read: TRIX always reads the close"),
+        rt::int_option("_6909_length", 18, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`10000 * (e3 - e3[1])`, e3 the EMA of `length` taken three times over ln(close).",
+        .warmup = "first value on bar 3 `length` - 1 (53 with the default)",
+        .na = "a close of 0 gives -infinity into the averages, a negative close NaN",
+    };
     using Script::Script;
 
     // The average is of the log of the bar's close: src is taken and never
     // read, so no history of it is kept.
-    double eval(const rt::BarRef& bar, double /*src*/, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double /*src*/, rt::OptInt n) {
         sc.advance_bar(bar);
         e3.carry_forward();
         e2.carry_forward();
         e1.carry_forward();
         log_close.carry_forward();
-        const rt::OptInt n = length.resolve(18);
         log_close.set(std::log(rt::get<0>(sc.close)));
         e1.set(first_average.ema(log_close, n));
         e2.set(second_average.ema(e1, n));
@@ -54,23 +62,33 @@ struct Incr_fn_trix_afe93d : rt::Script<rt::BarReads{.close = 1}> {
 };
 
 // true strength index = 100 × (ema(ema(Δsrc, l), s) / ema(ema(|Δsrc|, l), s)),
-// Δsrc = src − src[1], long 25 and short 13 by default: bounded by ±100, a
-// steady rise gives 100. First value on evaluation l + s (the 38th), the
+// Δsrc = src − src[1]: bounded by ±100, a
+// steady rise gives 100. First value on evaluation l + s, the
 // change being NaN on the first; a flat src gives 0 / 0 = NaN (no zero test).
 struct Incr_fn_true_strength_index_ea81e3 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_true_strength_index_ea81e3";
-    static constexpr std::array params{"_6911_src", "_6912_long_length", "_6913_short_length"};
+    static constexpr std::array params{
+        rt::series_input("_6911_src", "the source value, usually the close"),
+        rt::int_option("_6912_long_length", 25, "the first smoothing"),
+        rt::int_option("_6913_short_length", 13, "the second smoothing"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "`100 * ema(ema(change(src), long_length), short_length) / ema(ema(abs(change(src)), "
+            "long_length), short_length)`: 100 on a steady rise, -100 on a steady fall.",
+        .warmup = "first value on bar `long_length` + `short_length` (38 with the defaults)",
+        .na = "no zero test: a flat src gives NaN (0 / 0)",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam long_length, rt::IntParam short_length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt l, rt::OptInt s) {
         src.push(src_value);
         sc.advance_bar(bar);
         numerator_long_average.carry_forward();
         denominator_long_average.carry_forward();
         change.carry_forward();
         absolute_change.carry_forward();
-        const rt::OptInt l = long_length.resolve(25);
-        const rt::OptInt s = short_length.resolve(13);
         const double c = rt::get<0>(src) - rt::get<1>(src);
         change.set(c);
         numerator_long_average.set(numerator_long.ema(change, l));
@@ -94,28 +112,41 @@ struct Incr_fn_true_strength_index_ea81e3 : rt::Script<> {
 };
 
 // know sure thing: k = ((A1 + (A2 + A2)) + 3 A3) + 4 A4 with A_i = sma(roc(src,
-// r_i), m_i) (r 10, 15, 20, 30; m 10, 10, 10, 15), and the signal sma(k, g),
-// g 9; the pair (k, signal). With the defaults k comes on evaluation 45 and
-// the signal on 53; each average warms up on the valid rates it has seen.
+// r_i), m_i), and the signal sma(k, g); the pair (k, signal); each average warms up on the valid rates it has seen.
 struct Incr_fn_know_sure_thing_a5585c : rt::Script<> {
     static constexpr const char* name = "Incr_fn_know_sure_thing_a5585c";
     static constexpr std::array params{
-        "_6888_src",         "_6889_roc_length1", "_6890_roc_length2", "_6891_roc_length3", "_6892_roc_length4",
-        "_6893_sma_length1", "_6894_sma_length2", "_6895_sma_length3", "_6896_sma_length4", "_6897_sig_length"};
+        rt::series_input("_6888_src", "the source value, usually the close"),
+        rt::int_option("_6889_roc_length1", 10, "bars back of rate of change 1"),
+        rt::int_option("_6890_roc_length2", 15, "bars back of rate of change 2"),
+        rt::int_option("_6891_roc_length3", 20, "bars back of rate of change 3"),
+        rt::int_option("_6892_roc_length4", 30, "bars back of rate of change 4"),
+        rt::int_option("_6893_sma_length1", 10, "smoothing of rate of change 1"),
+        rt::int_option("_6894_sma_length2", 10, "smoothing of rate of change 2"),
+        rt::int_option("_6895_sma_length3", 10, "smoothing of rate of change 3"),
+        rt::int_option("_6896_sma_length4", 15, "smoothing of rate of change 4"),
+        rt::int_option("_6897_sig_length", 9, "the signal average's length"),
+    };
+    static constexpr std::array results{"kst", "signal"};
+    static constexpr rt::About about{
+        .computes =
+            "`kst = A1 + 2 A2 + 3 A3 + 4 A4` with `Ai = sma(roc(src, roc_lengthi), sma_lengthi)`, and `signal "
+            "= sma(kst, sig_length)`.",
+        .warmup = "kst first on bar 45 and the signal on bar 53 with the defaults",
+        .na = "each average warms up on the valid rates it has seen",
+    };
     using Script::Script;
 
-    std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam roc_length1,
-                                    rt::IntParam roc_length2, rt::IntParam roc_length3, rt::IntParam roc_length4,
-                                    rt::IntParam sma_length1, rt::IntParam sma_length2, rt::IntParam sma_length3,
-                                    rt::IntParam sma_length4, rt::IntParam sig_length) {
+    std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::OptInt roc_length1,
+                                    rt::OptInt roc_length2, rt::OptInt roc_length3, rt::OptInt roc_length4,
+                                    rt::OptInt sma_length1, rt::OptInt sma_length2, rt::OptInt sma_length3,
+                                    rt::OptInt sma_length4, rt::OptInt sig_length) {
         src.push(src_value);
         sc.advance_bar(bar);
         for (rt::FloatSeries& r : roc) r.carry_forward();
         kst.carry_forward();
-        const std::array<rt::OptInt, 4> roc_lengths{roc_length1.resolve(10), roc_length2.resolve(15),
-                                                    roc_length3.resolve(20), roc_length4.resolve(30)};
-        const std::array<rt::OptInt, 4> sma_lengths{sma_length1.resolve(10), sma_length2.resolve(10),
-                                                    sma_length3.resolve(10), sma_length4.resolve(15)};
+        const std::array<rt::OptInt, 4> roc_lengths{roc_length1, roc_length2, roc_length3, roc_length4};
+        const std::array<rt::OptInt, 4> sma_lengths{sma_length1, sma_length2, sma_length3, sma_length4};
         std::array<double, 4> a{};
         for (std::size_t i = 0; i < a.size(); ++i) {
             roc[i].set(rate_of_change(src, roc_lengths[i]));
@@ -123,7 +154,7 @@ struct Incr_fn_know_sure_thing_a5585c : rt::Script<> {
         }
         const double k = ((a[0] + (a[1] + a[1])) + 3.0 * a[2]) + 4.0 * a[3];
         kst.set(k);
-        return {k, signal_average.sma(kst, sig_length.resolve(9))};
+        return {k, signal_average.sma(kst, sig_length)};
     }
 
     std::array<SmaState, 4> roc_average;
@@ -133,25 +164,34 @@ struct Incr_fn_know_sure_thing_a5585c : rt::Script<> {
     rt::FloatSeries src;
 };
 
-// coppock curve = wma(roc(src, long) + roc(src, short), w), w 10, long 14,
-// short 11 by default; first value on evaluation max(long, short) + w (the
-// 24th); NaN while one of the last w sums is NaN, and for w ≤ 0.
+// coppock curve = wma(roc(src, long) + roc(src, short), w); first value on
+// evaluation max(long, short) + w; NaN while one of the last w sums is NaN, and for w ≤ 0.
 struct Incr_fn_coppock_curve_b994ba : rt::Script<> {
     static constexpr const char* name = "Incr_fn_coppock_curve_b994ba";
-    static constexpr std::array params{"_6788_src", "_6789_wma_length", "_6790_long_roc_length",
-                                       "_6791_short_roc_length"};
+    static constexpr std::array params{
+        rt::series_input("_6788_src", "the source value, usually the close"),
+        rt::int_option("_6789_wma_length", 10, "the length of the weighted average"),
+        rt::int_option("_6790_long_roc_length", 14, "bars back of the first rate of change"),
+        rt::int_option("_6791_short_roc_length", 11, "bars back of the second rate of change"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`wma(roc(src, long_roc_length) + roc(src, short_roc_length), wma_length)`.",
+        .warmup = "first value on bar max(roc lengths) + `wma_length` (24 with the defaults)",
+        .na = "NaN while one of the last `wma_length` sums is NaN, and for `wma_length` <= 0",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam wma_length, rt::IntParam long_roc_length,
-                rt::IntParam short_roc_length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt wma_length, rt::OptInt long_roc_length,
+                rt::OptInt short_roc_length) {
         src.push(src_value);
         sc.advance_bar(bar);
         roc_sum.carry_forward();
-        const double a = rate_of_change(src, long_roc_length.resolve(14));
-        const double b = rate_of_change(src, short_roc_length.resolve(11));
+        const double a = rate_of_change(src, long_roc_length);
+        const double b = rate_of_change(src, short_roc_length);
         roc_sum.set(a + b);
         // The curve's weights w(w − i) are the linearly weighted average's.
-        return Incr_fn_lwma_84b5a6::step(roc_sum, wma_length.resolve(10));
+        return Incr_fn_lwma_84b5a6::step(roc_sum, wma_length);
     }
 
     rt::FloatSeries roc_sum;

@@ -33,19 +33,30 @@ inline EmaPair ema_pair(EmaState& first, rt::OptInt first_length, EmaState& seco
 
 }  // namespace detail
 
-// macd = ema(src, short) − ema(src, long), defaults 12 and 26 (the line only,
-// no signal or histogram); first value once both averages are seeded (the
-// 26th evaluation); NaN while either average is NaN.
+// macd = ema(src, short) − ema(src, long) (the line only,
+// no signal or histogram); first value once both averages are seeded
+// (evaluation long); NaN while either average is NaN.
 struct Incr_fn_macd_4ec95a : rt::Script<> {
     static constexpr const char* name = "Incr_fn_macd_4ec95a";
-    static constexpr std::array params{"_6799_src", "_6800_short_length", "_6801_long_length"};
+    static constexpr std::array params{
+        rt::series_input("_6799_src", "the source value, usually the close"),
+        rt::int_option("_6800_short_length", 12, "the fast EMA length"),
+        rt::int_option("_6801_long_length", 26, "the slow EMA length"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "`ema(src, short_length) - ema(src, long_length)`: the line only; for the signal line run an EMA "
+            "class over the collected line.",
+        .warmup = "first value on bar `long_length`",
+        .na = "NaN while either average is NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam short_length, rt::IntParam long_length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt short_length, rt::OptInt long_length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        const auto [a, b] =
-            detail::ema_pair(short_average, short_length.resolve(12), long_average, long_length.resolve(26), src);
+        const auto [a, b] = detail::ema_pair(short_average, short_length, long_average, long_length, src);
         return a - b;
     }
 
@@ -55,18 +66,27 @@ struct Incr_fn_macd_4ec95a : rt::Script<> {
 };
 
 // price oscillator = 100 × ((ema(src, short) − ema(src, long)) / ema(src, long)),
-// defaults 12 and 26; warm-up as macd; a long average of 0 gives ±infinity
+// warm-up as macd; a long average of 0 gives ±infinity
 // (NaN when the difference is 0 too).
 struct Incr_fn_price_oscillator_ee457b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_price_oscillator_ee457b";
-    static constexpr std::array params{"_6804_src", "_6805_short_length", "_6806_long_length"};
+    static constexpr std::array params{
+        rt::series_input("_6804_src", "the source value, usually the close"),
+        rt::int_option("_6805_short_length", 12, "the fast EMA length"),
+        rt::int_option("_6806_long_length", 26, "the slow EMA length"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`100 * (ema(src, short_length) - ema(src, long_length)) / ema(src, long_length)`.",
+        .warmup = "first value on bar `long_length`",
+        .na = "NaN while either average is NaN; a long average of 0 gives an infinity",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam short_length, rt::IntParam long_length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt short_length, rt::OptInt long_length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        const auto [a, b] =
-            detail::ema_pair(short_average, short_length.resolve(12), long_average, long_length.resolve(26), src);
+        const auto [a, b] = detail::ema_pair(short_average, short_length, long_average, long_length, src);
         return 100.0 * ((a - b) / b);
     }
 
@@ -89,20 +109,30 @@ inline std::int64_t saturating_int(double v) noexcept {
 }  // namespace detail
 
 // absolute price oscillator = ema(src, shorter) − ema(src, longer) of the two
-// lengths (defaults 12 and 26) put in order first, so their order does not
+// lengths put in order first, so their order does not
 // matter; warm-up and na rule as macd.
 struct Incr_fn_absolute_price_oscillator_63159c : rt::Script<> {
     static constexpr const char* name = "Incr_fn_absolute_price_oscillator_63159c";
-    static constexpr std::array params{"_6882_src", "_6883_fast_length", "_6884_slow_length"};
+    static constexpr std::array params{
+        rt::series_input("_6882_src", "the source value, usually the close"),
+        rt::int_option("_6883_fast_length", 12, "one EMA length"),
+        rt::int_option("_6884_slow_length", 26, "the other"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`ema(src, shorter) - ema(src, longer)` of the two lengths, whichever order they are given in.",
+        .warmup = "first value on bar max(lengths)",
+        .na = "NaN while either average is NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam fast_length, rt::IntParam slow_length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt fast_length, rt::OptInt slow_length) {
         src.push(src_value);
         sc.advance_bar(bar);
         // The lengths are ordered as floats and come back truncated, so lengths
         // beyond ±2^53 may change in the round trip.
-        const double f = rt::to_float(fast_length.resolve(12));
-        const double w = rt::to_float(slow_length.resolve(26));
+        const double f = rt::to_float(fast_length);
+        const double w = rt::to_float(slow_length);
         const double smaller = f <= w ? f : w;
         const double larger = w <= f ? f : w;
         const auto [a, b] = detail::ema_pair(shorter_average, detail::saturating_int(smaller), longer_average,
@@ -116,19 +146,31 @@ struct Incr_fn_absolute_price_oscillator_63159c : rt::Script<> {
 };
 
 // awesome oscillator = d − d[1] with d = sma(src, fast) − sma(src, slow),
-// fast 34 and slow 5 by default (the names are swapped: slow is the shorter);
+// the names swapped (slow is the shorter);
 // d is first a number on evaluation max(fast, slow), the result one later.
 struct Incr_fn_awesome_oscillator_d8677b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_awesome_oscillator_d8677b";
-    static constexpr std::array params{"_6723_src", "_6724_slow_length", "_6725_fast_length"};
+    static constexpr std::array params{
+        rt::series_input("_6723_src", "the source value, usually hl2"),
+        rt::int_option("_6724_slow_length", 5, "the shorter mean's length (the names are swapped)"),
+        rt::int_option("_6725_fast_length", 34, "the longer mean's length"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "`d - d[1]` with `d = sma(src, fast_length) - sma(src, slow_length)` (the long mean minus the "
+            "short one, so the result falls when the short mean rises faster).",
+        .warmup = "first value on bar max(lengths) + 1 (35 with the defaults)",
+        .na = "NaN while either mean is NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam slow_length, rt::IntParam fast_length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt slow_length, rt::OptInt fast_length) {
         src.push(src_value);
         sc.advance_bar(bar);
         difference.carry_forward();
-        const double a = fast_average.sma(src, fast_length.resolve(34));
-        const double b = slow_average.sma(src, slow_length.resolve(5));
+        const double a = fast_average.sma(src, fast_length);
+        const double b = slow_average.sma(src, slow_length);
         difference.set(a - b);
         return rt::get<0>(difference) - rt::get<1>(difference);
     }
@@ -151,26 +193,37 @@ inline std::int64_t displacement(std::int64_t n) noexcept {
 
 }  // namespace detail
 
-// detrended price oscillator, m = sma(close, n), n default 21, displaced by
+// detrended price oscillator, m = sma(close, n), displaced by
 // b = trunc(n / 2 + 1) bars (0 for a negative n): centered, close[b] − m;
-// otherwise (the default, and na) close − m[b]. First value on evaluation n
+// otherwise (omitted, and na) close − m[b]. First value on evaluation n
 // centered, n + b otherwise.
 struct Incr_fn_detrended_price_oscillator_9df5db : rt::Script<rt::BarReads{.close = rt::all}> {
     static constexpr const char* name = "Incr_fn_detrended_price_oscillator_9df5db";
-    static constexpr std::array params{"_6870_length", "_6871_centered"};
+    static constexpr std::array params{
+        rt::int_option("_6870_length", 21, "window length in bars"),
+        rt::bool_option("_6871_centered", false, "compare the close b bars back with the current average"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "With m = sma(close, length) and b = length / 2 + 1 bars: `close - m[b]`, or `close[b] - m` when "
+            "centered.",
+        .warmup = "first value on bar `length` + b (32 with the defaults; `length` when centered)",
+        .na = "NaN while the average is NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, rt::IntParam length, rt::BoolParam centered) {
+    double eval(const rt::BarRef& bar, rt::OptInt length, rt::Bool3 centered) {
         sc.advance_bar(bar);
         average.carry_forward();
-        const rt::OptInt n = length.resolve(21);
+        const rt::OptInt n = length;
         const double m = close_average.sma(sc.close, n);
         average.set(m);
         // Only an na length leaves no displacement to read; none arrives from
         // Python, and the averages are NaN with it anyway.
         if (!n) return rt::na_float;
         const std::int64_t b = detail::displacement(*n);
-        if (centered.resolve(false) == rt::Bool3::True) return sc.close.get(b) - m;
+        if (centered == rt::Bool3::True) return sc.close.get(b) - m;
         return rt::get<0>(sc.close) - average.get(b);
     }
 
@@ -179,18 +232,26 @@ struct Incr_fn_detrended_price_oscillator_9df5db : rt::Script<rt::BarReads{.clos
 };
 
 // bull/bear power = (high − e) + (low − e), the bull power plus the bear
-// power, e = ema(close, n), n default 13; NaN while e is NaN (its warm-up, or
+// power, e = ema(close, n); NaN while e is NaN (its warm-up, or
 // after a NaN close).
 struct Incr_fn_bull_bear_power_fff87b : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = rt::all}> {
     static constexpr const char* name = "Incr_fn_bull_bear_power_fff87b";
-    static constexpr std::array params{"_6876_length"};
+    static constexpr std::array params{
+        rt::int_option("_6876_length", 13, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`(high - e) + (low - e)` with `e = ema(close, length)`: the bull power plus the bear power.",
+        .warmup = "first value on bar `length`",
+        .na = "NaN while the EMA is NaN (its warm-up, or after a NaN close)",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, rt::OptInt length) {
         sc.advance_bar(bar);
         bull_power.carry_forward();
         bear_power.carry_forward();
-        const double e = close_average.ema(sc.close, length.resolve(13));
+        const double e = close_average.ema(sc.close, length);
         bull_power.set(rt::get<0>(sc.high) - e);
         bear_power.set(rt::get<0>(sc.low) - e);
         return rt::get<0>(bull_power) + rt::get<0>(bear_power);
@@ -202,17 +263,25 @@ struct Incr_fn_bull_bear_power_fff87b : rt::Script<rt::BarReads{.high = 1, .low 
     rt::Recent<double, 1> bear_power;
 };
 
-// momentum = src − src[n], n default 10; NaN for the first n evaluations, and
+// momentum = src − src[n]; NaN for the first n evaluations, and
 // on every evaluation for a negative n.
 struct Incr_fn_momentum_4672da : rt::Script<> {
     static constexpr const char* name = "Incr_fn_momentum_4672da";
-    static constexpr std::array params{"_6905_src", "_6906_length"};
+    static constexpr std::array params{
+        rt::series_input("_6905_src", "the source value, usually the close"),
+        rt::int_option("_6906_length", 10, "bars back"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`src - src[length]`.",
+        .warmup = "first value on bar `length` + 1",
+        .na = "NaN on every bar for a negative length",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt n) {
         src.push(src_value);
         sc.advance_bar(bar);
-        const rt::OptInt n = length.resolve(10);
         return rt::get<0>(src) - (n ? src.get(*n) : rt::na_float);
     }
 

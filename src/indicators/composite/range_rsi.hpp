@@ -22,17 +22,27 @@
 namespace vuzad::ind {
 
 // williams %R = (100 × (src − hh)) / (hh − ll), hh and ll the highest high and
-// lowest low over n, n default 14; first value on evaluation n (the scans
+// lowest low over n; first value on evaluation n (the scans
 // count calls).
 struct Incr_fn_williams_pct_r_73e9b8 : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all}> {
     static constexpr const char* name = "Incr_fn_williams_pct_r_73e9b8";
-    static constexpr std::array params{"_6858_src", "_6859_length"};
+    static constexpr std::array params{
+        rt::series_input("_6858_src", "the value placed in the range, usually the close"),
+        rt::int_option("_6859_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "`100 * (src - hh) / (hh - ll)`, hh and ll the highest high and lowest low of the last `length` "
+            "bars (from -100 to 0 for src = close).",
+        .warmup = "first value on bar `length`",
+        .na = "no zero test: hh = ll gives an infinity or NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt n) {
         src.push(src_value);
         sc.advance_bar(bar);
-        const rt::OptInt n = length.resolve(14);
         const double hh = highest_value(highest_high, sc.high, n);
         const double ll = lowest_value(lowest_low, sc.low, n);
         return (100.0 * (rt::get<0>(src) - hh)) / (hh - ll);
@@ -46,23 +56,36 @@ struct Incr_fn_williams_pct_r_73e9b8 : rt::Script<rt::BarReads{.high = rt::all, 
 
 // stochastic RSI: r = rsi(src, n_r); stoch = (100 × (r − lowest(r, n_s))) /
 // (highest(r, n_s) − lowest(r, n_s)); k = sma(stoch, n_k), d = sma(k, n_d);
-// defaults 14, 14, 3, 3; the pair (k, d). k is valid once the RSI is, n_s
+// the pair (k, d). k is valid once the RSI is, n_s
 // scans have run and n_k valid stochastic values exist; a flat RSI window
 // gives NaN.
 struct Incr_fn_stochastic_rsi_1581f9 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_stochastic_rsi_1581f9";
-    static constexpr std::array params{"_6820_src", "_6821_stoch_length", "_6822_rsi_length", "_6823_k", "_6824_d"};
+    static constexpr std::array params{
+        rt::series_input("_6820_src", "the source value, usually the close"),
+        rt::int_option("_6821_stoch_length", 14, "the window of the stochastic"),
+        rt::int_option("_6822_rsi_length", 14, "the RSI length"),
+        rt::int_option("_6823_k", 3, "the smoothing of k"),
+        rt::int_option("_6824_d", 3, "the smoothing of d"),
+    };
+    static constexpr std::array results{"k", "d"};
+    static constexpr rt::About about{
+        .computes =
+            "`k = sma(100 * (r - lowest(r, stoch_length)) / (highest(r, stoch_length) - lowest(r, "
+            "stoch_length)), k)` with `r = rsi(src, rsi_length)`, and `d = sma(k, d)`.",
+        .warmup = "first k on bar 18 and first d on bar 20 with the defaults",
+        .na = "a flat RSI window (a steadily rising series, for one) gives NaN",
+    };
     using Script::Script;
 
-    std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::IntParam stoch_length,
-                                    rt::IntParam rsi_length, rt::IntParam k, rt::IntParam d) {
+    std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::OptInt n_s, rt::OptInt rsi_length,
+                                    rt::OptInt k, rt::OptInt d) {
         src.push(src_value);
         sc.advance_bar(bar);
         stoch.carry_forward();
         rsi.carry_forward();
         k_line.carry_forward();
-        const rt::OptInt n_s = stoch_length.resolve(14);
-        const double r = rsi_record.step(src, rsi_length.resolve(14));
+        const double r = rsi_record.step(src, rsi_length);
         rsi.set(r);
         // The formula scans for the lowest RSI twice, at two call sites that
         // see the same values with the same length and count their calls
@@ -70,9 +93,9 @@ struct Incr_fn_stochastic_rsi_1581f9 : rt::Script<> {
         const double lo = lowest_value(lowest_rsi, rsi, n_s);
         const double hi = highest_value(highest_rsi, rsi, n_s);
         stoch.set((100.0 * (r - lo)) / (hi - lo));
-        const double k_value = k_average.sma(stoch, k.resolve(3));
+        const double k_value = k_average.sma(stoch, k);
         k_line.set(k_value);
-        return {k_value, d_average.sma(k_line, d.resolve(3))};
+        return {k_value, d_average.sma(k_line, d)};
     }
 
     RsiRecord rsi_record;
@@ -87,13 +110,25 @@ struct Incr_fn_stochastic_rsi_1581f9 : rt::Script<> {
 };
 
 // ultimate oscillator = (100 × ((4 a_f + 2 a_m) + a_l)) / 7, each a = Σbp /
-// Σtr over its length (7, 14, 28 by default), with bp = close − min(low,
+// Σtr over its length, with bp = close − min(low,
 // close[1]) and tr = max(high, close[1]) − min(low, close[1]); bp and tr are
 // NaN on the first evaluation, so the first value comes on evaluation
 // max(lengths) + 1.
 struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = 2}> {
     static constexpr const char* name = "Incr_fn_ultimate_oscillator_78eef6";
-    static constexpr std::array params{"_6833_fast_length", "_6834_medium_length", "_6835_slow_length"};
+    static constexpr std::array params{
+        rt::int_option("_6833_fast_length", 7, "the short window"),
+        rt::int_option("_6834_medium_length", 14, "the middle window"),
+        rt::int_option("_6835_slow_length", 28, "the long window"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "`100 * (4 a_fast + 2 a_medium + a_slow) / 7`, each `a = sum(bp) / sum(tr)` over its length, bp = "
+            "close - min(low, close[1]), tr = max(high, close[1]) - min(low, close[1]).",
+        .warmup = "first value on bar max(lengths) + 1",
+        .na = "no zero test on a true-range sum",
+    };
     using Script::Script;
 
     // One averaging call site: its windowed sums of the buying pressure and
@@ -111,16 +146,16 @@ struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .
         }
     };
 
-    double eval(const rt::BarRef& bar, rt::IntParam fast_length, rt::IntParam medium_length, rt::IntParam slow_length) {
+    double eval(const rt::BarRef& bar, rt::OptInt fast_length, rt::OptInt medium_length, rt::OptInt slow_length) {
         sc.advance_bar(bar);
         const double prev_close = rt::get<1>(sc.close);
         const double low_side = rt::na_min(rt::get<0>(sc.low), prev_close);
         const double high_side = rt::na_max(rt::get<0>(sc.high), prev_close);
         bp.push(rt::get<0>(sc.close) - low_side);
         tr.push(high_side - low_side);
-        const double a_f = fast.step(bp, tr, fast_length.resolve(7));
-        const double a_m = medium.step(bp, tr, medium_length.resolve(14));
-        const double a_l = slow.step(bp, tr, slow_length.resolve(28));
+        const double a_f = fast.step(bp, tr, fast_length);
+        const double a_m = medium.step(bp, tr, medium_length);
+        const double a_l = slow.step(bp, tr, slow_length);
         return (100.0 * ((4.0 * a_f + 2.0 * a_m) + a_l)) / 7.0;
     }
 
@@ -131,21 +166,28 @@ struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .
     rt::FloatSeries tr;
 };
 
-// relative vigor index = Σswma(close − open) / Σswma(high − low) over n, n
-// default 14 (no signal line); first value on evaluation n + 3, as the
+// relative vigor index = Σswma(close − open) / Σswma(high − low) over n
+// (no signal line); first value on evaluation n + 3, as the
 // symmetric averages start on the fourth.
 struct Incr_fn_relative_vigor_index_6c9f08 : rt::Script<rt::BarReads{.open = 1, .high = 1, .low = 1, .close = 1}> {
     static constexpr const char* name = "Incr_fn_relative_vigor_index_6c9f08";
-    static constexpr std::array params{"_6811_length"};
+    static constexpr std::array params{
+        rt::int_option("_6811_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`sum(swma(close - open), length) / sum(swma(high - low), length)` (no signal line).",
+        .warmup = "first value on bar `length` + 3",
+        .na = "no zero test on the denominator",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, rt::OptInt n) {
         sc.advance_bar(bar);
         close_open_average.carry_forward();
         close_open.carry_forward();
         high_low_average.carry_forward();
         high_low.carry_forward();
-        const rt::OptInt n = length.resolve(14);
         close_open.set(rt::get<0>(sc.close) - rt::get<0>(sc.open));
         close_open_average.set(Incr_fn_swma_21760e::step(close_open));
         const double num = numerator_sum.window_sum(close_open_average, n);
@@ -195,29 +237,43 @@ inline double next_streak(const rt::FloatSeries& src, double previous) {
 
 }  // namespace detail
 
-// connors RSI = ((rsi(src, n_r) + rsi(streak, n_u)) + rank) / 3, defaults 3,
-// 2 and 100. The streak counts consecutive rises up and falls down (0 on an
+// connors RSI = ((rsi(src, n_r) + rsi(streak, n_u)) + rank) / 3. The
+// streak counts consecutive rises up and falls down (0 on an
 // unchanged src; a NaN or missing comparison counts as a fall). The rank is
 // the percentage of the previous n_c one-bar rates of change that are lower
 // than or equal to the current one; NaN before bar index n_c, for n_c < 1,
 // and when the current rate is NaN.
 struct Incr_fn_connors_rsi_91e451 : rt::Script<rt::BarReads{.bar_index = 1}> {
     static constexpr const char* name = "Incr_fn_connors_rsi_91e451";
-    static constexpr std::array params{"_6779_src", "_6780_rsi_length", "_6781_up_down_length", "_6782_roc_length"};
+    static constexpr std::array params{
+        rt::series_input("_6779_src", "the source value, usually the close"),
+        rt::int_option("_6780_rsi_length", 3, "the RSI length of src"),
+        rt::int_option("_6781_up_down_length", 2, "the RSI length of the streak"),
+        rt::int_option("_6782_roc_length", 100, "the bars ranked"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "`(rsi(src, rsi_length) + rsi(streak, up_down_length) + rank) / 3`: the streak counts consecutive "
+            "rises (up) and falls (down); the rank is the percentage of the previous `roc_length` one-bar "
+            "changes that are at or below the current one.",
+        .warmup = "first value on bar `roc_length` + 1 (101 with the defaults)",
+        .na = "NaN before bar index `roc_length`, for `roc_length` < 1 and when the current change is NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam rsi_length, rt::IntParam up_down_length,
-                rt::IntParam roc_length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt rsi_length, rt::OptInt up_down_length,
+                rt::OptInt roc_length) {
         src.push(src_value);
         sc.advance_bar(bar);
         streak.carry_forward();
         roc.carry_forward();
-        const double a = src_rsi.step(src, rsi_length.resolve(3));
+        const double a = src_rsi.step(src, rsi_length);
         const double s = detail::next_streak(src, rt::get<1>(streak));
         streak.set(s);
-        const double b = streak_rsi.step(streak, up_down_length.resolve(2));
+        const double b = streak_rsi.step(streak, up_down_length);
         roc.set(rate_of_change(src, 1));
-        const double c = detail::percent_rank(roc, roc_length.resolve(100), rt::get<0>(sc.bar_index));
+        const double c = detail::percent_rank(roc, roc_length, rt::get<0>(sc.bar_index));
         return ((a + b) + c) / 3.0;
     }
 
@@ -246,16 +302,25 @@ inline std::int64_t wrapping_mul(std::int64_t a, std::int64_t b) noexcept {
 }  // namespace detail
 
 // aroon = ((n + o) × 100) / n for the offsets o (0 or negative) of the highest
-// high and the lowest low over n + 1 bars, n default 14; the pair (up, down).
+// high and the lowest low over n + 1 bars; the pair (up, down).
 // First value on evaluation n + 1; n = 0 gives NaN (0 / 0).
 struct Incr_fn_aroon_7db472 : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all}> {
     static constexpr const char* name = "Incr_fn_aroon_7db472";
-    static constexpr std::array params{"_6717_length"};
+    static constexpr std::array params{
+        rt::int_option("_6717_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"up", "down"};
+    static constexpr rt::About about{
+        .computes =
+            "`100 * (length - k) / length`, k the bars since the highest high (up) and since the lowest low "
+            "(down) of the last `length` + 1 bars.",
+        .warmup = "first values on bar `length` + 1",
+        .na = "length 0 gives NaN",
+    };
     using Script::Script;
 
-    std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam length) {
+    std::tuple<double, double> eval(const rt::BarRef& bar, rt::OptInt n) {
         sc.advance_bar(bar);
-        const rt::OptInt n = length.resolve(14);
         const rt::OptInt window = n ? rt::OptInt(detail::wrapping_add(*n, 1)) : std::nullopt;
         const rt::OptInt o_up = Incr_fn_highestbars_054f68::step(high_scan, sc.high, window);
         const rt::OptInt o_down = Incr_fn_lowestbars_52a2e9::step(low_scan, sc.low, window);
@@ -275,7 +340,13 @@ struct Incr_fn_aroon_7db472 : rt::Script<rt::BarReads{.high = rt::all, .low = rt
 // bar; high = low gives ±infinity, or NaN when close = open too.
 struct Incr_fn_balance_of_power_937a36 : rt::Script<rt::BarReads{.open = 1, .high = 1, .low = 1, .close = 1}> {
     static constexpr const char* name = "Incr_fn_balance_of_power_937a36";
-    static constexpr std::array<const char*, 0> params{};
+    static constexpr std::array<rt::ParamDecl, 0> params{};
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`(close - open) / (high - low)` of the bar.",
+        .warmup = "a value from the first bar",
+        .na = "high = low gives an infinity, or NaN when close = open too",
+    };
     using Script::Script;
 
     double eval(const rt::BarRef& bar) {

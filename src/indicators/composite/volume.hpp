@@ -18,17 +18,24 @@
 
 namespace vuzad::ind {
 
-// elder_force_index: ema((close - close[1]) × volume, n), n default 13; the
+// elder_force_index: ema((close - close[1]) × volume, n); the
 // first change is NaN, so the first value comes on evaluation n + 1.
 struct Incr_fn_elder_force_index_119abf : rt::Script<rt::BarReads{.close = 2, .volume = 1}> {
     static constexpr const char* name = "Incr_fn_elder_force_index_119abf";
-    static constexpr std::array params{"_6942_length"};
+    static constexpr std::array params{
+        rt::int_option("_6942_length", 13, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`ema((close - close[1]) * volume, length)`.",
+        .warmup = "first value on bar `length` + 1",
+        .na = "NaN while the average is NaN",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, rt::OptInt n) {
         sc.advance_bar(bar);
         force.carry_forward();
-        const rt::OptInt n = length.resolve(13);
         force.set((rt::get<0>(sc.close) - rt::get<1>(sc.close)) * rt::get<0>(sc.volume));
         return average.ema(force, n);
     }
@@ -38,18 +45,26 @@ struct Incr_fn_elder_force_index_119abf : rt::Script<rt::BarReads{.close = 2, .v
 };
 
 // ease_of_movement: sma(((divisor × (hl2 - hl2[1])) × (high - low)) / volume,
-// n), n default 14, divisor default 10000; first value on evaluation n + 1; a
+// n); first value on evaluation n + 1; a
 // zero volume gives an infinite movement.
 struct Incr_fn_ease_of_movement_edefae : rt::Script<rt::BarReads{.high = 1, .low = 1, .volume = 1, .hl2 = 2}> {
     static constexpr const char* name = "Incr_fn_ease_of_movement_edefae";
-    static constexpr std::array params{"_6939_length", "_6940_divisor"};
+    static constexpr std::array params{
+        rt::int_option("_6939_length", 14, "window length in bars"),
+        rt::int_option("_6940_divisor", 10000, "the volume scale"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`sma(divisor * (hl2 - hl2[1]) * (high - low) / volume, length)`.",
+        .warmup = "first value on bar `length` + 1",
+        .na = "a zero volume gives an infinite movement",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, rt::IntParam length, rt::IntParam divisor) {
+    double eval(const rt::BarRef& bar, rt::OptInt n, rt::OptInt divisor) {
         sc.advance_bar(bar);
         movement.carry_forward();
-        const rt::OptInt n = length.resolve(14);
-        const double dv = rt::to_float(divisor.resolve(10000));
+        const double dv = rt::to_float(divisor);
         const double midpoint_move = rt::get<0>(sc.hl2) - rt::get<1>(sc.hl2);
         const double range = rt::get<0>(sc.high) - rt::get<0>(sc.low);
         movement.set(((dv * midpoint_move) * range) / rt::get<0>(sc.volume));
@@ -61,19 +76,29 @@ struct Incr_fn_ease_of_movement_edefae : rt::Script<rt::BarReads{.high = 1, .low
 };
 
 // money_flow_index: 100 - 100 / (1 + U / D), U and D the sums over n of
-// volume × src on rising and on falling evaluations, n default 14; an
+// volume × src on rising and on falling evaluations; an
 // evaluation whose change is NaN adds to both; NaN until n valid flows.
 struct Incr_fn_money_flow_index_b3d0e8 : rt::Script<rt::BarReads{.volume = 1}> {
     static constexpr const char* name = "Incr_fn_money_flow_index_b3d0e8";
-    static constexpr std::array params{"_6936_src", "_6937_length"};
+    static constexpr std::array params{
+        rt::series_input("_6936_src", "the price of the flow, usually hlc3"),
+        rt::int_option("_6937_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "`100 - 100 / (1 + up / down)`, up and down the sums over `length` bars of volume * src on rising "
+            "and on falling bars.",
+        .warmup = "first value on bar `length`",
+        .na = "a bar whose change is NaN adds to both sums; NaN until `length` valid flows",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, double src_value, rt::OptInt n) {
         src.push(src_value);
         sc.advance_bar(bar);
         positive_flow.carry_forward();
         negative_flow.carry_forward();
-        const rt::OptInt n = length.resolve(14);
         const double x = rt::get<0>(src);
         const double volume = rt::get<0>(sc.volume);
         // An unknown change counts on both sides.
@@ -96,17 +121,26 @@ struct Incr_fn_money_flow_index_b3d0e8 : rt::Script<rt::BarReads{.volume = 1}> {
 
 // chaikin_money_flow: sum(mfv, n) / sum(volume, n), mfv = ((((close + close)
 // - low) - high) / (high - low)) × volume, 0 for a bar whose high equals its
-// low, n default 20; NaN until n valid values in each sum.
+// low; NaN until n valid values in each sum.
 struct Incr_fn_chaikin_money_flow_a14709
     : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = 1, .volume = rt::all}> {
     static constexpr const char* name = "Incr_fn_chaikin_money_flow_a14709";
-    static constexpr std::array params{"_6756_length"};
+    static constexpr std::array params{
+        rt::int_option("_6756_length", 20, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "`sum(mfv, length) / sum(volume, length)`, mfv = ((close - low) - (high - close)) / (high - low) "
+            "* volume.",
+        .warmup = "first value on bar `length`",
+        .na = "a bar with high = low adds 0 to the flow; NaN until `length` valid values are in each sum",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, rt::OptInt n) {
         sc.advance_bar(bar);
         money_flow_volume.carry_forward();
-        const rt::OptInt n = length.resolve(20);
         const double high = rt::get<0>(sc.high);
         const double low = rt::get<0>(sc.low);
         const double close = rt::get<0>(sc.close);
@@ -126,16 +160,25 @@ struct Incr_fn_chaikin_money_flow_a14709
 };
 
 // volume_oscillator: 100 × ((ema(volume, s) - ema(volume, l)) / ema(volume, l)),
-// s default 5, l default 10, used in the order given; NaN until both are warm.
+// s and l used in the order given; NaN until both are warm.
 struct Incr_fn_volume_oscillator_3a615c : rt::Script<rt::BarReads{.volume = rt::all}> {
     static constexpr const char* name = "Incr_fn_volume_oscillator_3a615c";
-    static constexpr std::array params{"_6845_short_length", "_6846_long_length"};
+    static constexpr std::array params{
+        rt::int_option("_6845_short_length", 5, "the fast EMA length"),
+        rt::int_option("_6846_long_length", 10, "the slow EMA length"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes = "`100 * (ema(volume, short_length) - ema(volume, long_length)) / ema(volume, long_length)`.",
+        .warmup = "first value on bar max(lengths)",
+        .na = "NaN until both averages are warm; the lengths are used in the order given",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, rt::IntParam short_length, rt::IntParam long_length) {
+    double eval(const rt::BarRef& bar, rt::OptInt short_length, rt::OptInt long_length) {
         sc.advance_bar(bar);
-        const double a = short_average.ema(sc.volume, short_length.resolve(5));
-        const double b = long_average.ema(sc.volume, long_length.resolve(10));
+        const double a = short_average.ema(sc.volume, short_length);
+        const double b = long_average.ema(sc.volume, long_length);
         return 100.0 * ((a - b) / b);
     }
 
@@ -144,18 +187,27 @@ struct Incr_fn_volume_oscillator_3a615c : rt::Script<rt::BarReads{.volume = rt::
 };
 
 // advance_decline_ratio: U / D, the counts over n of bars closing at or above
-// their open and below it, U itself when D is 0, n default 9; a bar with a NaN
+// their open and below it, U itself when D is 0; a bar with a NaN
 // open or close counts as neither but is still a valid count of 0.
 struct Incr_fn_advance_decline_ratio_cf64fb : rt::Script<rt::BarReads{.open = 1, .close = 1}> {
     static constexpr const char* name = "Incr_fn_advance_decline_ratio_cf64fb";
-    static constexpr std::array params{"_6864_length"};
+    static constexpr std::array params{
+        rt::int_option("_6864_length", 9, "window length in bars"),
+    };
+    static constexpr std::array results{"value"};
+    static constexpr rt::About about{
+        .computes =
+            "The count of bars closing at or above their open over the count closing below it, over the last "
+            "`length` bars; the first count itself when none declined.",
+        .warmup = "first value on bar `length`",
+        .na = "a bar with a NaN open or close counts as neither",
+    };
     using Script::Script;
 
-    double eval(const rt::BarRef& bar, rt::IntParam length) {
+    double eval(const rt::BarRef& bar, rt::OptInt n) {
         sc.advance_bar(bar);
         advance.carry_forward();
         decline.carry_forward();
-        const rt::OptInt n = length.resolve(9);
         const double g = rt::get<0>(sc.close) - rt::get<0>(sc.open);
         advance.set(0.0 <= g ? 1.0 : 0.0);
         const double up = advance_count.window_sum(advance, n);
@@ -172,19 +224,28 @@ struct Incr_fn_advance_decline_ratio_cf64fb : rt::Script<rt::BarReads{.open = 1,
 };
 
 // vortex_indicator: (sum(|high - low[1]|, n) / sum(tr, n), sum(|low - high[1]|,
-// n) / sum(tr, n)), tr the average true range of length 1, n default 14; the
+// n) / sum(tr, n)), tr the average true range of length 1; the
 // first movements are NaN, so the first values come on evaluation n + 1.
 struct Incr_fn_vortex_indicator_570eaa : rt::Script<rt::BarReads{.high = 2, .low = 2, .close = 2}> {
     static constexpr const char* name = "Incr_fn_vortex_indicator_570eaa";
-    static constexpr std::array params{"_6851_length"};
+    static constexpr std::array params{
+        rt::int_option("_6851_length", 14, "window length in bars"),
+    };
+    static constexpr std::array results{"plus", "minus"};
+    static constexpr rt::About about{
+        .computes =
+            "`sum(abs(high - low[1]), length) / sum(tr, length)` and `sum(abs(low - high[1]), length) / "
+            "sum(tr, length)`.",
+        .warmup = "first values on bar `length` + 1",
+        .na = "NaN until `length` valid movements are in each sum",
+    };
     using Script::Script;
 
-    std::tuple<double, double> eval(const rt::BarRef& bar, rt::IntParam length) {
+    std::tuple<double, double> eval(const rt::BarRef& bar, rt::OptInt n) {
         sc.advance_bar(bar);
         upward.carry_forward();
         downward.carry_forward();
         true_range.carry_forward();
-        const rt::OptInt n = length.resolve(14);
         upward.set(std::fabs(rt::get<0>(sc.high) - rt::get<1>(sc.low)));
         const double plus = upward_sum.window_sum(upward, n);
         downward.set(std::fabs(rt::get<0>(sc.low) - rt::get<1>(sc.high)));
