@@ -22,7 +22,7 @@ import make_reference  # noqa: E402
 from indicator_catalog import INDICATORS  # noqa: E402
 
 # The registration order of `_lib` after get_core_version, as the catalog
-# keeps it, and what the built module says of each class (tools/make_reference.py).
+# keeps it, and what the section of each class declares (tools/make_reference.py).
 CLASSES = [row.cls for row in INDICATORS]
 ENTRIES = make_reference.classes()
 MAIN = "Incr_fn_main_975405"
