@@ -8,12 +8,15 @@ name in `cls`). For every row, each string FIELD of it is written into the
 `about` declaration of the class's section (`static constexpr rt::About
 about{...}`) as the designated initialiser `.MEMBER = "..."` (MEMBER defaults
 to FIELD): replaced where the section already has it, appended otherwise.
-Run it again with the same arguments and nothing changes. The member must
-exist in `rt::About` (src/runtime/params.hpp) for the sections to compile.
+A new member goes last, so it must be the last of `rt::About`
+(src/runtime/params.hpp), which designated initialisers follow in order.
+The sections are then formatted with clang-format; run the script again with
+the same arguments and nothing changes.
 """
 import importlib.util
 import pathlib
 import re
+import subprocess
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -64,9 +67,9 @@ def set_member(lines, cls, member, text):
     close = next(i for i in range(open_, end) if lines[i] == "    };")
     new = member_lines(member, text)
     # An initialiser runs from its `.member =` line to the line before the next one.
-    heads = [i for i in range(open_ + 1, close) if re.match(r"\s{8}\.\w+ = ", lines[i])] + [close]
+    heads = [i for i in range(open_ + 1, close) if re.match(r"\s{8}\.\w+ =", lines[i])] + [close]
     for head, following in zip(heads, heads[1:]):
-        if lines[head].lstrip().startswith(f".{member} = "):
+        if re.match(rf"\s{{8}}\.{member} =", lines[head]):
             new[-1] += ","
             lines[head:following] = new
             return
@@ -90,9 +93,11 @@ def main(argv):
             if isinstance(text, str):
                 set_member(texts[path], row.cls, member or field, text)
     for path, lines in texts.items():
-        text = "\n".join(lines)
-        if path.read_text(encoding="utf-8") != text:
-            path.write_text(text, encoding="utf-8")
+        old = path.read_text(encoding="utf-8")
+        path.write_text("\n".join(lines), encoding="utf-8")
+        # The house style decides where an initialiser's literals break.
+        subprocess.run(["clang-format", "-i", str(path)], check=True)
+        if path.read_text(encoding="utf-8") != old:
             print(f"wrote {path.relative_to(ROOT)}")
     return 0
 
