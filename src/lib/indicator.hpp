@@ -18,8 +18,8 @@
 //       // text signatures show a parameter and what eval receives for it;
 //       // an option's default is resolved here, before eval runs.
 //       static constexpr std::array params{
-//           rt::series_input("_6679_src", "the source value, usually the close"),
-//           rt::int_option("_6680_length", 14, "window length in bars"),
+//           rt::series_input("_6679_src", rt::source_meaning),
+//           rt::int_option("_6680_length", 14, rt::length_meaning),
 //       };
 //       // The names of the result's elements (one for a scalar result), and
 //       // what the reference says of the class.

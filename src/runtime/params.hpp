@@ -65,6 +65,10 @@ constexpr ParamDecl bool_option(const char* keyword, bool def, const char* meani
     return {.keyword = keyword, .kind = ParamKind::Bool, .has_default = true, .bool_default = def, .meaning = meaning};
 }
 
+// The meanings that most indicators' source and window length share.
+inline constexpr const char* source_meaning = "the source value, usually the close";
+inline constexpr const char* length_meaning = "window length in bars";
+
 // What `eval` receives for a parameter of kind K.
 template <ParamKind K>
 using EvalParam =

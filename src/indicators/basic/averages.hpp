@@ -109,8 +109,8 @@ private:
 struct Incr_fn_sma_37499f : rt::Script<> {
     static constexpr const char* name = "Incr_fn_sma_37499f";
     static constexpr std::array params{
-        rt::series_input("_6679_src", "the source value, usually the close"),
-        rt::int_option("_6680_length", 14, "window length in bars"),
+        rt::series_input("_6679_src", rt::source_meaning),
+        rt::int_option("_6680_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -137,8 +137,8 @@ struct Incr_fn_sma_37499f : rt::Script<> {
 struct Incr_fn_ema_c28ced : rt::Script<> {
     static constexpr const char* name = "Incr_fn_ema_c28ced";
     static constexpr std::array params{
-        rt::series_input("_6682_src", "the source value, usually the close"),
-        rt::int_option("_6683_length", 14, "window length in bars"),
+        rt::series_input("_6682_src", rt::source_meaning),
+        rt::int_option("_6683_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -164,8 +164,8 @@ struct Incr_fn_ema_c28ced : rt::Script<> {
 struct Incr_fn_rma_453938 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_rma_453938";
     static constexpr std::array params{
-        rt::series_input("_6685_src", "the source value, usually the close"),
-        rt::int_option("_6686_length", 14, "window length in bars"),
+        rt::series_input("_6685_src", rt::source_meaning),
+        rt::int_option("_6686_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -192,8 +192,8 @@ struct Incr_fn_rma_453938 : rt::Script<> {
 struct Incr_fn_dema_14e0a8 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_dema_14e0a8";
     static constexpr std::array params{
-        rt::series_input("_6919_src", "the source value, usually the close"),
-        rt::int_option("_6920_length", 9, "window length in bars"),
+        rt::series_input("_6919_src", rt::source_meaning),
+        rt::int_option("_6920_length", 9, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -223,8 +223,8 @@ struct Incr_fn_dema_14e0a8 : rt::Script<> {
 struct Incr_fn_tema_ffd21b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_tema_ffd21b";
     static constexpr std::array params{
-        rt::series_input("_6944_src", "the source value, usually the close"),
-        rt::int_option("_6945_length", 9, "window length in bars"),
+        rt::series_input("_6944_src", rt::source_meaning),
+        rt::int_option("_6945_length", 9, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{

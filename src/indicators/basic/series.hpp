@@ -142,7 +142,7 @@ struct Incr_fn_barssince_738b6b : rt::Script<> {
 struct Incr_fn_roc_35ada7 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_roc_35ada7";
     static constexpr std::array params{
-        rt::series_input("_6653_src", "the source value, usually the close"),
+        rt::series_input("_6653_src", rt::source_meaning),
         rt::int_option("_6654_length", 14, "bars back"),
     };
     static constexpr std::array results{"value"};

@@ -44,8 +44,8 @@ double true_range(const High& high, const Low& low, const Close& close, bool ran
 struct Incr_fn_dev_ab5111 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_dev_ab5111";
     static constexpr std::array params{
-        rt::series_input("_6700_src", "the source value, usually the close"),
-        rt::int_option("_6701_length", 14, "window length in bars"),
+        rt::series_input("_6700_src", rt::source_meaning),
+        rt::int_option("_6701_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -106,7 +106,7 @@ struct Incr_fn_tr_658b6c : rt::Script<rt::BarReads{.high = 2, .low = 2, .close =
 struct Incr_fn_atr_ffd7a8 : rt::Script<rt::BarReads{.high = 2, .low = 2, .close = 2}> {
     static constexpr const char* name = "Incr_fn_atr_ffd7a8";
     static constexpr std::array params{
-        rt::int_option("_6705_length", 14, "window length in bars"),
+        rt::int_option("_6705_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -207,8 +207,8 @@ struct RsiRecord {
 struct Incr_fn_rsi_d030be : rt::Script<> {
     static constexpr const char* name = "Incr_fn_rsi_d030be";
     static constexpr std::array params{
-        rt::series_input("_6707_src", "the source value, usually the close"),
-        rt::int_option("_6708_length", 14, "window length in bars"),
+        rt::series_input("_6707_src", rt::source_meaning),
+        rt::int_option("_6708_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -234,7 +234,7 @@ struct Incr_fn_cci_9e5fac : rt::Script<> {
     static constexpr const char* name = "Incr_fn_cci_9e5fac";
     static constexpr std::array params{
         rt::series_input("_6710_src", "the source value, usually hlc3"),
-        rt::int_option("_6711_length", 14, "window length in bars"),
+        rt::int_option("_6711_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -266,8 +266,8 @@ struct Incr_fn_cci_9e5fac : rt::Script<> {
 struct Incr_fn_stdev_f596bf : rt::Script<> {
     static constexpr const char* name = "Incr_fn_stdev_f596bf";
     static constexpr std::array params{
-        rt::series_input("_6713_src", "the source value, usually the close"),
-        rt::int_option("_6714_length", 14, "window length in bars"),
+        rt::series_input("_6713_src", rt::source_meaning),
+        rt::int_option("_6714_length", 14, rt::length_meaning),
         rt::bool_option("_6715_biased", true, "True divides by length, False by length - 1"),
     };
     static constexpr std::array results{"value"};

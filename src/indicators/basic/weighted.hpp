@@ -24,7 +24,7 @@ namespace vuzad::ind {
 struct Incr_fn_swma_21760e : rt::Script<> {
     static constexpr const char* name = "Incr_fn_swma_21760e";
     static constexpr std::array params{
-        rt::series_input("_6677_src", "the source value, usually the close"),
+        rt::series_input("_6677_src", rt::source_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -70,8 +70,8 @@ namespace detail {
 struct Incr_fn_lwma_84b5a6 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lwma_84b5a6";
     static constexpr std::array params{
-        rt::series_input("_6691_src", "the source value, usually the close"),
-        rt::int_option("_6692_length", 14, "window length in bars"),
+        rt::series_input("_6691_src", rt::source_meaning),
+        rt::int_option("_6692_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -118,8 +118,8 @@ struct Incr_fn_lwma_84b5a6 : rt::Script<> {
 struct Incr_fn_wma_49031a : rt::Script<> {
     static constexpr const char* name = "Incr_fn_wma_49031a";
     static constexpr std::array params{
-        rt::series_input("_6688_src", "the source value, usually the close"),
-        rt::int_option("_6689_length", 14, "window length in bars"),
+        rt::series_input("_6688_src", rt::source_meaning),
+        rt::int_option("_6689_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -144,8 +144,8 @@ struct Incr_fn_wma_49031a : rt::Script<> {
 struct Incr_fn_hma_1e7088 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_hma_1e7088";
     static constexpr std::array params{
-        rt::series_input("_6694_src", "the source value, usually the close"),
-        rt::int_option("_6695_length", 14, "window length in bars"),
+        rt::series_input("_6694_src", rt::source_meaning),
+        rt::int_option("_6695_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -180,8 +180,8 @@ struct Incr_fn_hma_1e7088 : rt::Script<> {
 struct Incr_fn_vwma_5a1292 : rt::Script<rt::BarReads{.volume = rt::all}> {
     static constexpr const char* name = "Incr_fn_vwma_5a1292";
     static constexpr std::array params{
-        rt::series_input("_6697_src", "the source value, usually the close"),
-        rt::int_option("_6698_length", 14, "window length in bars"),
+        rt::series_input("_6697_src", rt::source_meaning),
+        rt::int_option("_6698_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -227,8 +227,8 @@ inline double binet_weight(std::int64_t k) {
 struct Incr_fn_fwma_4b0527 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_fwma_4b0527";
     static constexpr std::array params{
-        rt::series_input("_6929_src", "the source value, usually the close"),
-        rt::int_option("_6930_length", 14, "window length in bars"),
+        rt::series_input("_6929_src", rt::source_meaning),
+        rt::int_option("_6930_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{

@@ -81,7 +81,7 @@ struct Incr_fn_highestbars_054f68 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_highestbars_054f68";
     static constexpr std::array params{
         rt::series_input("_6665_src", "the values searched"),
-        rt::int_option("_6666_length", 14, "window length in bars"),
+        rt::int_option("_6666_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"offset"};
     static constexpr rt::About about{
@@ -117,7 +117,7 @@ struct Incr_fn_lowestbars_52a2e9 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lowestbars_52a2e9";
     static constexpr std::array params{
         rt::series_input("_6668_src", "the values searched"),
-        rt::int_option("_6669_length", 14, "window length in bars"),
+        rt::int_option("_6669_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"offset"};
     static constexpr rt::About about{
@@ -161,7 +161,7 @@ struct Incr_fn_highest_7a8c77 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_highest_7a8c77";
     static constexpr std::array params{
         rt::series_input("_6671_src", "the values searched"),
-        rt::int_option("_6672_length", 14, "window length in bars"),
+        rt::int_option("_6672_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -187,7 +187,7 @@ struct Incr_fn_lowest_fb69c1 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lowest_fb69c1";
     static constexpr std::array params{
         rt::series_input("_6674_src", "the values searched"),
-        rt::int_option("_6675_length", 14, "window length in bars"),
+        rt::int_option("_6675_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{

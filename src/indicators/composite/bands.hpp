@@ -54,8 +54,8 @@ struct BollingerState : rt::Script<> {
 struct Incr_fn_bollinger_bands_32acba : BollingerState {
     static constexpr const char* name = "Incr_fn_bollinger_bands_32acba";
     static constexpr std::array params{
-        rt::series_input("_6748_src", "the source value, usually the close"),
-        rt::int_option("_6749_length", 20, "window length in bars"),
+        rt::series_input("_6748_src", rt::source_meaning),
+        rt::int_option("_6749_length", 20, rt::length_meaning),
         rt::float_option("_6750_mult", 2.0, "standard deviations between the basis and a band"),
     };
     static constexpr std::array results{"upper", "lower"};
@@ -80,8 +80,8 @@ struct Incr_fn_bollinger_bands_32acba : BollingerState {
 struct Incr_fn_bollinger_bands_width_8baf21 : BollingerState {
     static constexpr const char* name = "Incr_fn_bollinger_bands_width_8baf21";
     static constexpr std::array params{
-        rt::series_input("_6739_src", "the source value, usually the close"),
-        rt::int_option("_6740_length", 20, "window length in bars"),
+        rt::series_input("_6739_src", rt::source_meaning),
+        rt::int_option("_6740_length", 20, rt::length_meaning),
         rt::float_option("_6741_mult", 2.0, "standard deviations between the basis and a band"),
     };
     static constexpr std::array results{"value"};
@@ -103,8 +103,8 @@ struct Incr_fn_bollinger_bands_width_8baf21 : BollingerState {
 struct Incr_fn_bollinger_bands_pct_b_6fc98c : BollingerState {
     static constexpr const char* name = "Incr_fn_bollinger_bands_pct_b_6fc98c";
     static constexpr std::array params{
-        rt::series_input("_6730_src", "the source value, usually the close"),
-        rt::int_option("_6731_length", 20, "window length in bars"),
+        rt::series_input("_6730_src", rt::source_meaning),
+        rt::int_option("_6731_length", 20, rt::length_meaning),
         rt::float_option("_6732_mult", 2.0, "standard deviations between the basis and a band"),
     };
     static constexpr std::array results{"value"};
@@ -129,7 +129,7 @@ struct Incr_fn_donchian_channel_9d2e10 : rt::Script<rt::BarReads{.high = rt::all
     static constexpr const char* name = "Incr_fn_donchian_channel_9d2e10";
     static constexpr std::array params{
         rt::series_input("_6793_src", "accepted and never read"),
-        rt::int_option("_6794_length", 20, "window length in bars"),
+        rt::int_option("_6794_length", 20, rt::length_meaning),
     };
     static constexpr std::array results{"upper", "lower", "middle"};
     static constexpr rt::About about{
@@ -281,7 +281,7 @@ struct Incr_fn_supertrend_d581dc : rt::Script<rt::BarReads{.high = 2, .low = 2, 
 struct Incr_fn_choppiness_index_d4614b : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all, .close = 2}> {
     static constexpr const char* name = "Incr_fn_choppiness_index_d4614b";
     static constexpr std::array params{
-        rt::int_option("_6772_length", 14, "window length in bars"),
+        rt::int_option("_6772_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -319,7 +319,7 @@ struct Incr_fn_choppiness_index_d4614b : rt::Script<rt::BarReads{.high = rt::all
 struct Incr_fn_relative_volatility_index_b22a18 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_relative_volatility_index_b22a18";
     static constexpr std::array params{
-        rt::series_input("_6813_src", "the source value, usually the close"),
+        rt::series_input("_6813_src", rt::source_meaning),
         rt::int_option("_6814_length", 14, "the length of the deviation and of both averages"),
     };
     static constexpr std::array results{"value"};

@@ -26,7 +26,7 @@ struct Incr_fn_trix_afe93d : rt::Script<rt::BarReads{.close = 1}> {
     static constexpr const char* name = "Incr_fn_trix_afe93d";
     static constexpr std::array params{
         rt::series_input("_6908_src", "accepted and never read: TRIX always reads the close"),
-        rt::int_option("_6909_length", 18, "window length in bars"),
+        rt::int_option("_6909_length", 18, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -68,7 +68,7 @@ struct Incr_fn_trix_afe93d : rt::Script<rt::BarReads{.close = 1}> {
 struct Incr_fn_true_strength_index_ea81e3 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_true_strength_index_ea81e3";
     static constexpr std::array params{
-        rt::series_input("_6911_src", "the source value, usually the close"),
+        rt::series_input("_6911_src", rt::source_meaning),
         rt::int_option("_6912_long_length", 25, "the first smoothing"),
         rt::int_option("_6913_short_length", 13, "the second smoothing"),
     };
@@ -116,7 +116,7 @@ struct Incr_fn_true_strength_index_ea81e3 : rt::Script<> {
 struct Incr_fn_know_sure_thing_a5585c : rt::Script<> {
     static constexpr const char* name = "Incr_fn_know_sure_thing_a5585c";
     static constexpr std::array params{
-        rt::series_input("_6888_src", "the source value, usually the close"),
+        rt::series_input("_6888_src", rt::source_meaning),
         rt::int_option("_6889_roc_length1", 10, "bars back of rate of change 1"),
         rt::int_option("_6890_roc_length2", 15, "bars back of rate of change 2"),
         rt::int_option("_6891_roc_length3", 20, "bars back of rate of change 3"),
@@ -169,7 +169,7 @@ struct Incr_fn_know_sure_thing_a5585c : rt::Script<> {
 struct Incr_fn_coppock_curve_b994ba : rt::Script<> {
     static constexpr const char* name = "Incr_fn_coppock_curve_b994ba";
     static constexpr std::array params{
-        rt::series_input("_6788_src", "the source value, usually the close"),
+        rt::series_input("_6788_src", rt::source_meaning),
         rt::int_option("_6789_wma_length", 10, "the length of the weighted average"),
         rt::int_option("_6790_long_roc_length", 14, "bars back of the first rate of change"),
         rt::int_option("_6791_short_roc_length", 11, "bars back of the second rate of change"),

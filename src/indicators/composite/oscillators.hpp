@@ -39,7 +39,7 @@ inline EmaPair ema_pair(EmaState& first, rt::OptInt first_length, EmaState& seco
 struct Incr_fn_macd_4ec95a : rt::Script<> {
     static constexpr const char* name = "Incr_fn_macd_4ec95a";
     static constexpr std::array params{
-        rt::series_input("_6799_src", "the source value, usually the close"),
+        rt::series_input("_6799_src", rt::source_meaning),
         rt::int_option("_6800_short_length", 12, "the fast EMA length"),
         rt::int_option("_6801_long_length", 26, "the slow EMA length"),
     };
@@ -71,7 +71,7 @@ struct Incr_fn_macd_4ec95a : rt::Script<> {
 struct Incr_fn_price_oscillator_ee457b : rt::Script<> {
     static constexpr const char* name = "Incr_fn_price_oscillator_ee457b";
     static constexpr std::array params{
-        rt::series_input("_6804_src", "the source value, usually the close"),
+        rt::series_input("_6804_src", rt::source_meaning),
         rt::int_option("_6805_short_length", 12, "the fast EMA length"),
         rt::int_option("_6806_long_length", 26, "the slow EMA length"),
     };
@@ -114,7 +114,7 @@ inline std::int64_t saturating_int(double v) noexcept {
 struct Incr_fn_absolute_price_oscillator_63159c : rt::Script<> {
     static constexpr const char* name = "Incr_fn_absolute_price_oscillator_63159c";
     static constexpr std::array params{
-        rt::series_input("_6882_src", "the source value, usually the close"),
+        rt::series_input("_6882_src", rt::source_meaning),
         rt::int_option("_6883_fast_length", 12, "one EMA length"),
         rt::int_option("_6884_slow_length", 26, "the other"),
     };
@@ -200,7 +200,7 @@ inline std::int64_t displacement(std::int64_t n) noexcept {
 struct Incr_fn_detrended_price_oscillator_9df5db : rt::Script<rt::BarReads{.close = rt::all}> {
     static constexpr const char* name = "Incr_fn_detrended_price_oscillator_9df5db";
     static constexpr std::array params{
-        rt::int_option("_6870_length", 21, "window length in bars"),
+        rt::int_option("_6870_length", 21, rt::length_meaning),
         rt::bool_option("_6871_centered", false, "compare the close b bars back with the current average"),
     };
     static constexpr std::array results{"value"};
@@ -237,7 +237,7 @@ struct Incr_fn_detrended_price_oscillator_9df5db : rt::Script<rt::BarReads{.clos
 struct Incr_fn_bull_bear_power_fff87b : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = rt::all}> {
     static constexpr const char* name = "Incr_fn_bull_bear_power_fff87b";
     static constexpr std::array params{
-        rt::int_option("_6876_length", 13, "window length in bars"),
+        rt::int_option("_6876_length", 13, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -268,7 +268,7 @@ struct Incr_fn_bull_bear_power_fff87b : rt::Script<rt::BarReads{.high = 1, .low 
 struct Incr_fn_momentum_4672da : rt::Script<> {
     static constexpr const char* name = "Incr_fn_momentum_4672da";
     static constexpr std::array params{
-        rt::series_input("_6905_src", "the source value, usually the close"),
+        rt::series_input("_6905_src", rt::source_meaning),
         rt::int_option("_6906_length", 10, "bars back"),
     };
     static constexpr std::array results{"value"};

@@ -28,7 +28,7 @@ struct Incr_fn_williams_pct_r_73e9b8 : rt::Script<rt::BarReads{.high = rt::all, 
     static constexpr const char* name = "Incr_fn_williams_pct_r_73e9b8";
     static constexpr std::array params{
         rt::series_input("_6858_src", "the value placed in the range, usually the close"),
-        rt::int_option("_6859_length", 14, "window length in bars"),
+        rt::int_option("_6859_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -62,7 +62,7 @@ struct Incr_fn_williams_pct_r_73e9b8 : rt::Script<rt::BarReads{.high = rt::all, 
 struct Incr_fn_stochastic_rsi_1581f9 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_stochastic_rsi_1581f9";
     static constexpr std::array params{
-        rt::series_input("_6820_src", "the source value, usually the close"),
+        rt::series_input("_6820_src", rt::source_meaning),
         rt::int_option("_6821_stoch_length", 14, "the window of the stochastic"),
         rt::int_option("_6822_rsi_length", 14, "the RSI length"),
         rt::int_option("_6823_k", 3, "the smoothing of k"),
@@ -172,7 +172,7 @@ struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .
 struct Incr_fn_relative_vigor_index_6c9f08 : rt::Script<rt::BarReads{.open = 1, .high = 1, .low = 1, .close = 1}> {
     static constexpr const char* name = "Incr_fn_relative_vigor_index_6c9f08";
     static constexpr std::array params{
-        rt::int_option("_6811_length", 14, "window length in bars"),
+        rt::int_option("_6811_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -246,7 +246,7 @@ inline double next_streak(const rt::FloatSeries& src, double previous) {
 struct Incr_fn_connors_rsi_91e451 : rt::Script<rt::BarReads{.bar_index = 1}> {
     static constexpr const char* name = "Incr_fn_connors_rsi_91e451";
     static constexpr std::array params{
-        rt::series_input("_6779_src", "the source value, usually the close"),
+        rt::series_input("_6779_src", rt::source_meaning),
         rt::int_option("_6780_rsi_length", 3, "the RSI length of src"),
         rt::int_option("_6781_up_down_length", 2, "the RSI length of the streak"),
         rt::int_option("_6782_roc_length", 100, "the bars ranked"),
@@ -307,7 +307,7 @@ inline std::int64_t wrapping_mul(std::int64_t a, std::int64_t b) noexcept {
 struct Incr_fn_aroon_7db472 : rt::Script<rt::BarReads{.high = rt::all, .low = rt::all}> {
     static constexpr const char* name = "Incr_fn_aroon_7db472";
     static constexpr std::array params{
-        rt::int_option("_6717_length", 14, "window length in bars"),
+        rt::int_option("_6717_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"up", "down"};
     static constexpr rt::About about{

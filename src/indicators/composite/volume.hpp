@@ -23,7 +23,7 @@ namespace vuzad::ind {
 struct Incr_fn_elder_force_index_119abf : rt::Script<rt::BarReads{.close = 2, .volume = 1}> {
     static constexpr const char* name = "Incr_fn_elder_force_index_119abf";
     static constexpr std::array params{
-        rt::int_option("_6942_length", 13, "window length in bars"),
+        rt::int_option("_6942_length", 13, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -50,7 +50,7 @@ struct Incr_fn_elder_force_index_119abf : rt::Script<rt::BarReads{.close = 2, .v
 struct Incr_fn_ease_of_movement_edefae : rt::Script<rt::BarReads{.high = 1, .low = 1, .volume = 1, .hl2 = 2}> {
     static constexpr const char* name = "Incr_fn_ease_of_movement_edefae";
     static constexpr std::array params{
-        rt::int_option("_6939_length", 14, "window length in bars"),
+        rt::int_option("_6939_length", 14, rt::length_meaning),
         rt::int_option("_6940_divisor", 10000, "the volume scale"),
     };
     static constexpr std::array results{"value"};
@@ -82,7 +82,7 @@ struct Incr_fn_money_flow_index_b3d0e8 : rt::Script<rt::BarReads{.volume = 1}> {
     static constexpr const char* name = "Incr_fn_money_flow_index_b3d0e8";
     static constexpr std::array params{
         rt::series_input("_6936_src", "the price of the flow, usually hlc3"),
-        rt::int_option("_6937_length", 14, "window length in bars"),
+        rt::int_option("_6937_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -126,7 +126,7 @@ struct Incr_fn_chaikin_money_flow_a14709
     : rt::Script<rt::BarReads{.high = 1, .low = 1, .close = 1, .volume = rt::all}> {
     static constexpr const char* name = "Incr_fn_chaikin_money_flow_a14709";
     static constexpr std::array params{
-        rt::int_option("_6756_length", 20, "window length in bars"),
+        rt::int_option("_6756_length", 20, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -192,7 +192,7 @@ struct Incr_fn_volume_oscillator_3a615c : rt::Script<rt::BarReads{.volume = rt::
 struct Incr_fn_advance_decline_ratio_cf64fb : rt::Script<rt::BarReads{.open = 1, .close = 1}> {
     static constexpr const char* name = "Incr_fn_advance_decline_ratio_cf64fb";
     static constexpr std::array params{
-        rt::int_option("_6864_length", 9, "window length in bars"),
+        rt::int_option("_6864_length", 9, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
@@ -229,7 +229,7 @@ struct Incr_fn_advance_decline_ratio_cf64fb : rt::Script<rt::BarReads{.open = 1,
 struct Incr_fn_vortex_indicator_570eaa : rt::Script<rt::BarReads{.high = 2, .low = 2, .close = 2}> {
     static constexpr const char* name = "Incr_fn_vortex_indicator_570eaa";
     static constexpr std::array params{
-        rt::int_option("_6851_length", 14, "window length in bars"),
+        rt::int_option("_6851_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"plus", "minus"};
     static constexpr rt::About about{
