@@ -390,10 +390,19 @@ def method_stub(entry, method):
     return lines + docstring(doc, 4, width=84)
 
 
+def missing_values(row):
+    """The stub's line for the catalog's sentence on what a NaN input does to
+    the values after it (the reference table shows the sentence in a column of
+    its own)."""
+    return f"After a NaN: {row.missing}." if row.missing else None
+
+
 def class_stub(entry):
     row = entry.row
     doc = [f"{row.name}.", "", row.computes, "",
            f"Warm-up: {row.warmup}.", f"na: {row.na}."]
+    if missing_values(row):
+        doc.append(missing_values(row))
     if len(entry.result) > 1:
         doc += ["", "Result: " + result_doc(entry.result) + "."]
     if entry.params:
@@ -446,8 +455,8 @@ def render_table():
     lines = [BEGIN]
     for family in FAMILIES:
         lines += ["", f"#### {family}", "",
-                  "| indicator | class | parameters (defaults) | result | warm-up |",
-                  "|---|---|---|---|---|"]
+                  "| indicator | class | parameters (defaults) | result | warm-up | after a NaN |",
+                  "|---|---|---|---|---|---|"]
         for entry in by_family[family]:
             row = entry.row
             shown = []
@@ -459,7 +468,8 @@ def render_table():
                 else:
                     shown.append(f"`{param.keyword}={param.default!r}`")
             result = result_words(entry.result, False) if entry.result else "None; `collect`: a dict"
-            lines.append(f"| {row.name} | `{row.cls}` | {', '.join(shown) or 'none'} | {result} | {row.warmup} |")
+            lines.append(f"| {row.name} | `{row.cls}` | {', '.join(shown) or 'none'} | {result} | {row.warmup} "
+                         f"| {row.missing or 'none'} |")
     lines += ["", END]
     return "\n".join(lines)
 
