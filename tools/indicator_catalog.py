@@ -245,10 +245,11 @@ INDICATORS = (
         "a NaN input gives NaN, and the average restarts from a new seed after it",
         at("length"),
         missing="NaN on the NaN bar; the next bar restarts the recursion from the seed, whose running sum "
-        "continues from where it was last used, the warm-up or the last restart (it adds the current input and "
-        "drops the one `length` bars back), instead of taking the mean of the last inputs, so the values after a gap can be far off and "
-        "the offset shrinks by a factor 1 - 2 / (`length` + 1) a bar; in a run of NaNs every second bar takes "
-        "the seed and gives a number"),
+        "continues from where it was last used, the warm-up or the last restart (it adds the current input "
+        "and drops the one `length` bars back), instead of taking the mean of the last inputs, so the values "
+        "after a gap can be far off and the offset shrinks by a factor 1 - 2 / (`length` + 1) a bar; in a run "
+        "of NaNs every second bar takes the seed and gives a number, and each such bar drops an input from "
+        "the seed's sum for good, so that every later restart lies further below positive prices"),
     Indicator(
         "Incr_fn_rma_453938", "Running moving average (RMA, Wilder)", "Averages",
         "The exponential average with alpha 1 / length, seeded with the simple average of the first `length` "
@@ -258,10 +259,11 @@ INDICATORS = (
         "a NaN input gives NaN, and the average restarts from a new seed after it",
         at("length"),
         missing="NaN on the NaN bar; the next bar restarts the recursion from the seed, whose running sum "
-        "continues from where it was last used, the warm-up or the last restart (it adds the current input and "
-        "drops the one `length` bars back), instead of taking the mean of the last inputs, so the values after a gap can be far off and "
-        "the offset shrinks by a factor 1 - 1 / `length` a bar; in a run of NaNs every second bar takes the "
-        "seed and gives a number"),
+        "continues from where it was last used, the warm-up or the last restart (it adds the current input "
+        "and drops the one `length` bars back), instead of taking the mean of the last inputs, so the values "
+        "after a gap can be far off and the offset shrinks by a factor 1 - 1 / `length` a bar; in a run of "
+        "NaNs every second bar takes the seed and gives a number, and each such bar drops an input from the "
+        "seed's sum for good, so that every later restart lies further below positive prices"),
     Indicator(
         "Incr_fn_wma_49031a", "Weighted moving average (WMA)", "Weighted averages",
         "The average of the last `length` values weighted `length`, `length` - 1, ..., 1 from the newest.",

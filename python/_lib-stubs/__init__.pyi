@@ -803,7 +803,9 @@ class Incr_fn_ema_c28ced:
     restart (it adds the current input and drops the one `length` bars back), instead of
     taking the mean of the last inputs, so the values after a gap can be far off and the
     offset shrinks by a factor 1 - 2 / (`length` + 1) a bar; in a run of NaNs every
-    second bar takes the seed and gives a number.
+    second bar takes the seed and gives a number, and each such bar drops an input from
+    the seed's sum for good, so that every later restart lies further below positive
+    prices.
 
     Parameters, by position or keyword (defaults):
         _6682_src: omitted: NaN
@@ -859,7 +861,8 @@ class Incr_fn_rma_453938:
     restart (it adds the current input and drops the one `length` bars back), instead of
     taking the mean of the last inputs, so the values after a gap can be far off and the
     offset shrinks by a factor 1 - 1 / `length` a bar; in a run of NaNs every second bar
-    takes the seed and gives a number.
+    takes the seed and gives a number, and each such bar drops an input from the seed's
+    sum for good, so that every later restart lies further below positive prices.
 
     Parameters, by position or keyword (defaults):
         _6685_src: omitted: NaN
