@@ -133,11 +133,13 @@ def on_dask(args: argparse.Namespace, blocks: list[Block]) -> list[Result]:
         # so can free a task's cursor or backtest on its own thread, which the
         # library refuses (objects are bound to the thread that made them, and
         # a foreign drop is reported and leaks the object); the workers get
-        # this setting from the cluster when they start. Loopback only, no
-        # dashboard, and the cluster's own log kept to errors.
+        # this setting from the cluster when they start. Loopback only and no
+        # dashboard. The cluster's own log is silenced: a worker that closes
+        # while its heartbeat is in flight logs the closed connection as an
+        # error, and a task's own error reaches the client as its exception.
         dask.config.set({"distributed.worker.profile.enabled": False})
         cluster = distributed.LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
-                                           host="127.0.0.1", dashboard_address=None, silence_logs=logging.ERROR)
+                                           host="127.0.0.1", dashboard_address=None, silence_logs=logging.CRITICAL)
         client = distributed.Client(cluster)
         cluster_text = f"{args.workers} worker processes of 1 thread"
     started = time.perf_counter() - began
