@@ -26,8 +26,8 @@ def test_parameter_sweep_gives_the_serial_figures_across_processes(method):
     script itself asserts that both ways give the same figures."""
     if method not in multiprocessing.get_all_start_methods():
         pytest.skip(f"no {method} start method here")
-    done = subprocess.run([sys.executable, str(ROOT / "examples" / "parameter_sweep.py"), "--bars", "300",
-                           "--fast", "5:8", "--slow", "20:24", "--workers", "2", "--start-method", method],
+    done = subprocess.run([sys.executable, str(ROOT / "examples" / "parameter_sweep.py"), "--symbols", "ACME",
+                           "--bars", "300", "--fast", "5:8", "--slow", "20:24", "--workers", "2", "--start-method", method],
                           capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
@@ -36,3 +36,20 @@ def test_parameter_sweep_gives_the_serial_figures_across_processes(method):
     assert lines[2].startswith(f"2 worker processes ({method}): ")
     assert lines[3] == "best by net profit:"
     assert len(lines) == 9 and all(line.startswith("  SMA(") for line in lines[4:])
+
+
+def test_parameter_sweep_gives_the_serial_figures_on_dask():
+    """The sweep over two symbols on a local Dask cluster of two worker
+    processes, on loopback; the script asserts that it gives the serial
+    figures, and shuts the cluster down before it prints them."""
+    pytest.importorskip("dask.distributed")
+    done = subprocess.run([sys.executable, str(ROOT / "examples" / "parameter_sweep.py"), "--symbols", "ACME,BOLT",
+                           "--bars", "300", "--fast", "5:8", "--slow", "20:24", "--workers", "2", "--dask"],
+                          capture_output=True, text=True, timeout=240)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[0] == "ACME, BOLT: 24 runs of SMA(fast) x SMA(slow) over 300 daily bars each"
+    assert lines[3].startswith("Dask, 2 worker processes of 1 thread: ")
+    assert lines[4] == "best by net profit:"
+    # No task's object freed on a thread it does not belong to.
+    assert "unsendable" not in done.stderr, done.stderr

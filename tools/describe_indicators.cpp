@@ -128,7 +128,8 @@ std::string describe() {
     out += "],\n";
     out += "      \"computes\": " + quoted(T::about.computes) + ",\n";
     out += "      \"warmup\": " + quoted(T::about.warmup) + ",\n";
-    out += "      \"na\": " + quoted(T::about.na) + "\n    }";
+    out += "      \"na\": " + quoted(T::about.na) + ",\n";
+    out += "      \"missing\": " + quoted(T::about.missing) + "\n    }";
     return out;
 }
 

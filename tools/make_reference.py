@@ -84,6 +84,7 @@ class Entry(NamedTuple):
     computes: str
     warmup: str
     na: str
+    missing: str
 
 
 def described(program=DESCRIBE):
@@ -114,7 +115,8 @@ def classes(text=None):
                 raise SystemExit(f"{c['name']}: {p['keyword']} is not a numbered keyword")
             params.append(Param(p["keyword"], match.group(1), p["kind"], p["default"], p["meaning"]))
         result = tuple((r["name"], r["kind"]) for r in c["result"])
-        out.append(Entry(rows[c["name"]], params, result, c["computes"], c["warmup"], c["na"]))
+        out.append(Entry(rows[c["name"]], params, result, c["computes"], c["warmup"], c["na"],
+                         c["missing"]))
     return out
 
 
@@ -241,6 +243,8 @@ def class_stub(entry):
     row = entry.row
     doc = [f"{row.name}.", "", entry.computes, "",
            f"Warm-up: {entry.warmup}.", f"na: {entry.na}."]
+    if entry.missing:
+        doc.append(f"After a NaN: {entry.missing}.")
     if len(entry.result) > 1:
         doc += ["", "Result: " + result_doc(entry.result) + "."]
     if entry.params:
@@ -293,8 +297,8 @@ def render_table(entries):
     lines = [BEGIN]
     for family in FAMILIES:
         lines += ["", f"#### {family}", "",
-                  "| indicator | class | parameters (defaults) | result | warm-up |",
-                  "|---|---|---|---|---|"]
+                  "| indicator | class | parameters (defaults) | result | warm-up | after a NaN |",
+                  "|---|---|---|---|---|---|"]
         for entry in by_family[family]:
             row = entry.row
             shown = []
@@ -306,7 +310,8 @@ def render_table(entries):
                 else:
                     shown.append(f"`{param.keyword}={param.default!r}`")
             result = result_words(entry.result, False) if entry.result else "None; `collect`: a dict"
-            lines.append(f"| {row.name} | `{row.cls}` | {', '.join(shown) or 'none'} | {result} | {entry.warmup} |")
+            lines.append(f"| {row.name} | `{row.cls}` | {', '.join(shown) or 'none'} | {result} | {entry.warmup} "
+                         f"| {entry.missing or 'none'} |")
     lines += ["", END]
     return "\n".join(lines)
 

@@ -91,6 +91,8 @@ class Incr_fn_accdist_00d72e:
     Warm-up: a value from the first bar.
     na: a bar with a missing price or volume, or with high = low = close, adds 0; high =
     low with another close adds an infinity, which stays in the total.
+    After a NaN: a bar with a NaN price or volume adds 0, so every later total lacks
+    that bar's term for good.
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_accdist_00d72e:
         """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
@@ -121,6 +123,8 @@ class Incr_fn_cum_2800fd:
 
     Warm-up: a value from the first bar.
     na: a NaN input gives NaN, and the total starts again from 0 after it.
+    After a NaN: a NaN input gives NaN and the total starts again from 0 with the next
+    value, so every later total lacks the values before the gap.
 
     Parameters, by position or keyword (defaults):
         _6647_src: omitted: NaN
@@ -163,6 +167,8 @@ class Incr_fn_change_8829cf:
 
     Warm-up: NaN on the first bar.
     na: NaN when either value is NaN.
+    After a NaN: NaN on the NaN bar and on the bar after it (whose previous value is
+    NaN); later values are unaffected.
 
     Parameters, by position or keyword (defaults):
         _6649_src: omitted: NaN
@@ -207,6 +213,7 @@ class Incr_fn_barssince_738b6b:
     Warm-up: None until the condition has been True once.
     na: False and None both count as not holding; in `collect` the bars past the end of
     the list see None.
+    After a NaN: a None condition counts as False, so the count goes on through a gap.
 
     Parameters, by position or keyword (defaults):
         _6651_condition: omitted: na
@@ -249,6 +256,8 @@ class Incr_fn_roc_35ada7:
     Warm-up: NaN for the first `length` bars.
     na: NaN for a negative length; no zero test on `src[length]` (a zero gives an
     infinity, or NaN for 0 / 0).
+    After a NaN: NaN on the NaN bar and again `length` bars later, where it is the value
+    compared with; other values are unaffected.
 
     Parameters, by position or keyword (defaults):
         _6653_src: omitted: NaN
@@ -299,6 +308,8 @@ class Incr_fn_crossover_82ca90:
 
     Warm-up: False on the first bar.
     na: None when a current value is NaN; False when a previous value is NaN.
+    After a NaN: None on a bar whose current value is NaN and False on the bar after it,
+    whatever the values; later bars are unaffected.
 
     Parameters, by position or keyword (defaults):
         _6656_source1: omitted: NaN
@@ -356,6 +367,8 @@ class Incr_fn_crossunder_5c6bf2:
 
     Warm-up: False on the first bar.
     na: None when a current value is NaN; False when a previous value is NaN.
+    After a NaN: None on a bar whose current value is NaN and False on the bar after it,
+    whatever the values; later bars are unaffected.
 
     Parameters, by position or keyword (defaults):
         _6659_source1: omitted: NaN
@@ -413,6 +426,8 @@ class Incr_fn_cross_2e18b2:
 
     Warm-up: False on the first bar.
     na: None when a current value is NaN; False when a previous value is NaN.
+    After a NaN: None on a bar whose current value is NaN and False on the bar after it,
+    whatever the values; later bars are unaffected.
 
     Parameters, by position or keyword (defaults):
         _6662_source1: omitted: NaN
@@ -471,6 +486,8 @@ class Incr_fn_highestbars_054f68:
     Warm-up: None for the first `length` - 1 bars.
     na: NaN values in the window are skipped; a NaN current value gives 0; a length of 0
     or below compares with the previous bar only.
+    After a NaN: a NaN value is skipped while it is in the window (`length` bars), so
+    the offset points past it; a NaN current value gives 0.
 
     Parameters, by position or keyword (defaults):
         _6665_src: omitted: NaN
@@ -526,6 +543,8 @@ class Incr_fn_lowestbars_52a2e9:
     Warm-up: None for the first `length` - 1 bars.
     na: NaN values in the window are skipped; a NaN current value gives 0; a length of 0
     or below compares with the previous bar only.
+    After a NaN: a NaN value is skipped while it is in the window (`length` bars), so
+    the offset points past it; a NaN current value gives 0.
 
     Parameters, by position or keyword (defaults):
         _6668_src: omitted: NaN
@@ -579,6 +598,8 @@ class Incr_fn_highest_7a8c77:
 
     Warm-up: NaN for the first `length` - 1 bars.
     na: NaN values in the window are skipped; NaN whenever the current value is NaN.
+    After a NaN: NaN on the NaN bar; for the next `length` - 1 bars the window skips it
+    and gives the extreme of the valid values.
 
     Parameters, by position or keyword (defaults):
         _6671_src: omitted: NaN
@@ -628,6 +649,8 @@ class Incr_fn_lowest_fb69c1:
 
     Warm-up: NaN for the first `length` - 1 bars.
     na: NaN values in the window are skipped; NaN whenever the current value is NaN.
+    After a NaN: NaN on the NaN bar; for the next `length` - 1 bars the window skips it
+    and gives the extreme of the valid values.
 
     Parameters, by position or keyword (defaults):
         _6674_src: omitted: NaN
@@ -677,6 +700,8 @@ class Incr_fn_swma_21760e:
 
     Warm-up: NaN for the first 3 bars.
     na: NaN while a NaN is in the window.
+    After a NaN: NaN while the NaN is in the four-bar window: on the NaN bar and the 3
+    after it.
 
     Parameters, by position or keyword (defaults):
         _6677_src: omitted: NaN
@@ -720,6 +745,9 @@ class Incr_fn_sma_37499f:
     Warm-up: first value on bar `length`.
     na: NaN until `length` valid inputs have been seen; after that a NaN inside the
     window counts as 0 and the divisor stays `length`; length 0 gives NaN.
+    After a NaN: for `length` bars from the NaN the window counts it as 0 and still
+    divides by `length`, so the average drops to about (`length` - 1) / `length` of the
+    price (5% low for length 20), and then it is as without the gap.
 
     Parameters, by position or keyword (defaults):
         _6679_src: omitted: NaN
@@ -770,6 +798,14 @@ class Incr_fn_ema_c28ced:
 
     Warm-up: first value on bar `length`.
     na: a NaN input gives NaN, and the average restarts from a new seed after it.
+    After a NaN: NaN on the NaN bar; the next bar restarts the recursion from the seed,
+    whose running sum continues from where it was last used, the warm-up or the last
+    restart (it adds the current input and drops the one `length` bars back), instead of
+    taking the mean of the last inputs, so the values after a gap can be far off and the
+    offset shrinks by a factor 1 - 2 / (`length` + 1) a bar; in a run of NaNs every
+    second bar takes the seed and gives a number, and each such bar drops an input from
+    the seed's sum for good, so that every later restart lies further below positive
+    prices.
 
     Parameters, by position or keyword (defaults):
         _6682_src: omitted: NaN
@@ -820,6 +856,13 @@ class Incr_fn_rma_453938:
 
     Warm-up: first value on bar `length`.
     na: a NaN input gives NaN, and the average restarts from a new seed after it.
+    After a NaN: NaN on the NaN bar; the next bar restarts the recursion from the seed,
+    whose running sum continues from where it was last used, the warm-up or the last
+    restart (it adds the current input and drops the one `length` bars back), instead of
+    taking the mean of the last inputs, so the values after a gap can be far off and the
+    offset shrinks by a factor 1 - 1 / `length` a bar; in a run of NaNs every second bar
+    takes the seed and gives a number, and each such bar drops an input from the seed's
+    sum for good, so that every later restart lies further below positive prices.
 
     Parameters, by position or keyword (defaults):
         _6685_src: omitted: NaN
@@ -870,6 +913,8 @@ class Incr_fn_wma_49031a:
 
     Warm-up: first value on bar `length`.
     na: NaN while a NaN is in the window, and for a length of 0 or below.
+    After a NaN: NaN while the NaN is in the window: on the NaN bar and the `length` - 1
+    after it; then as without the gap.
 
     Parameters, by position or keyword (defaults):
         _6688_src: omitted: NaN
@@ -919,6 +964,8 @@ class Incr_fn_lwma_84b5a6:
 
     Warm-up: first value on bar `length`.
     na: NaN while a NaN is in the window, and for a length of 0 or below.
+    After a NaN: NaN while the NaN is in the window: on the NaN bar and the `length` - 1
+    after it; then as without the gap.
 
     Parameters, by position or keyword (defaults):
         _6691_src: omitted: NaN
@@ -969,6 +1016,8 @@ class Incr_fn_hma_1e7088:
     Warm-up: first value on bar `length` + floor(sqrt(`length`)) - 1 (16 with the
     default).
     na: NaN while a NaN is in a window, and for a length below 2.
+    After a NaN: NaN while the NaN is in one of the windows: on the NaN bar and the
+    `length` + floor(sqrt(`length`)) - 2 after it; then as without the gap.
 
     Parameters, by position or keyword (defaults):
         _6694_src: omitted: NaN
@@ -1019,6 +1068,8 @@ class Incr_fn_vwma_5a1292:
     Warm-up: first value on bar `length`.
     na: the two averages warm up separately on their own valid inputs; volumes that sum
     to 0 give NaN.
+    After a NaN: both averages count the NaN as 0 for `length` bars (the SMA's rule), so
+    the values are off for that long and then as without the gap.
 
     Parameters, by position or keyword (defaults):
         _6697_src: omitted: NaN
@@ -1069,6 +1120,8 @@ class Incr_fn_dev_ab5111:
     Warm-up: first value on bar `length`.
     na: NaN whenever one of the last `length` inputs is NaN, and for a length of 0 or
     below.
+    After a NaN: NaN while the NaN is among the last `length` inputs: on the NaN bar and
+    the `length` - 1 after it.
 
     Parameters, by position or keyword (defaults):
         _6700_src: omitted: NaN
@@ -1118,6 +1171,8 @@ class Incr_fn_tr_658b6c:
 
     Warm-up: a value from the first bar (NaN there with `handle_na=False`).
     na: see `handle_na`; NaN when the bar's own high or low is NaN.
+    After a NaN: NaN on a bar with a NaN high or low; the bar after a NaN close takes
+    high - low, or NaN with `handle_na=False`.
 
     Parameters, by position or keyword (defaults):
         _6703_handle_na: True
@@ -1161,6 +1216,9 @@ class Incr_fn_atr_ffd7a8:
     ranges.
     na: a bar after one with a NaN price uses high - low as its true range; a NaN high
     or low gives NaN and restarts the average.
+    After a NaN: NaN on a bar with a NaN high or low, and the next bar restarts the
+    running average from its seed (the RMA's rule), so the values after a gap are off by
+    an amount that shrinks by 1 - 1 / `length` a bar.
 
     Parameters, by position or keyword (defaults):
         _6705_length: 14
@@ -1200,6 +1258,9 @@ class Incr_fn_rsi_d030be:
 
     Warm-up: first value on bar `length` + 1.
     na: no zero test: a window without down moves gives 100, a flat window NaN.
+    After a NaN: NaN on the NaN bar; the running averages of the up and down moves
+    restart from their seeds after it (the RMA's rule), so the values after a gap are
+    off by an amount that shrinks by 1 - 1 / `length` a bar.
 
     Parameters, by position or keyword (defaults):
         _6707_src: omitted: NaN
@@ -1249,6 +1310,8 @@ class Incr_fn_cci_9e5fac:
 
     Warm-up: first value on bar `length`.
     na: no zero test: a flat window gives NaN.
+    After a NaN: NaN while the NaN is among the last `length` inputs: on the NaN bar and
+    the `length` - 1 after it.
 
     Parameters, by position or keyword (defaults):
         _6710_src: omitted: NaN
@@ -1300,6 +1363,8 @@ class Incr_fn_stdev_f596bf:
     Warm-up: first value on bar `length`.
     na: NaN while any of the last `length` values is NaN; a deviation of at most 1e-10
     counts as 0, so equal values give exactly 0.0.
+    After a NaN: NaN while the NaN is among the last `length` inputs: on the NaN bar and
+    the `length` - 1 after it.
 
     Parameters, by position or keyword (defaults):
         _6713_src: omitted: NaN
@@ -1361,6 +1426,9 @@ class Incr_fn_aroon_7db472:
 
     Warm-up: first values on bar `length` + 1.
     na: length 0 gives NaN.
+    After a NaN: a bar with NaN prices gives 100 for both lines on that bar (a NaN
+    current value is offset 0) and is skipped by both windows while it is among the last
+    `length` + 1 bars.
 
     Result: a tuple (up (float), down (float)) from one evaluation.
 
@@ -1407,6 +1475,10 @@ class Incr_fn_supertrend_d581dc:
     `atr_period` (the previous ATR is NaN).
     na: give both `factor` and `atr_period`: without them the bands are NaN or 0.0; the
     direction is never None.
+    After a NaN: no NaN comes out: the ATR inside is NaN on a bar with NaN prices and
+    restarts from its seed on the next bar (the RMA's rule), so the bands, and at times
+    the direction, differ from the bar after the gap on by an amount that shrinks as the
+    ATR's does.
 
     Result: a tuple (value (float), direction (int)) from one evaluation.
 
@@ -1472,6 +1544,9 @@ class Incr_fn_awesome_oscillator_d8677b:
 
     Warm-up: first value on bar max(lengths) + 1 (35 with the defaults).
     na: NaN while either mean is NaN.
+    After a NaN: both means count the NaN as 0 for their lengths (the SMA's rule), which
+    shows as a jump on the NaN bar and again as each mean's window passes it
+    (`slow_length` and `fast_length` bars later).
 
     Parameters, by position or keyword (defaults):
         _6723_src: omitted: NaN
@@ -1532,6 +1607,7 @@ class Incr_fn_balance_of_power_937a36:
 
     Warm-up: a value from the first bar.
     na: high = low gives an infinity, or NaN when close = open too.
+    After a NaN: NaN on a bar with a NaN price; other bars are unaffected.
     """
     def __new__(cls, ctx: Ctx) -> Incr_fn_balance_of_power_937a36:
         """Builds the indicator on the cursor of `ctx` (shared, not copied)."""
@@ -1562,6 +1638,8 @@ class Incr_fn_bollinger_bands_pct_b_6fc98c:
 
     Warm-up: first value on bar `length`.
     na: coinciding bands give an infinity or NaN.
+    After a NaN: NaN while the NaN is among the last `length` inputs (the deviation's
+    rule): on the NaN bar and the `length` - 1 after it; then as without the gap.
 
     Parameters, by position or keyword (defaults):
         _6730_src: omitted: NaN
@@ -1622,6 +1700,8 @@ class Incr_fn_bollinger_bands_width_8baf21:
 
     Warm-up: first value on bar `length`.
     na: no zero test on the basis.
+    After a NaN: NaN while the NaN is among the last `length` inputs (the deviation's
+    rule): on the NaN bar and the `length` - 1 after it; then as without the gap.
 
     Parameters, by position or keyword (defaults):
         _6739_src: omitted: NaN
@@ -1683,6 +1763,8 @@ class Incr_fn_bollinger_bands_32acba:
 
     Warm-up: first values on bar `length`.
     na: both NaN while the basis or the deviation is NaN.
+    After a NaN: NaN while the NaN is among the last `length` inputs (the deviation's
+    rule): on the NaN bar and the `length` - 1 after it; then as without the gap.
 
     Result: a tuple (upper (float), lower (float)) from one evaluation.
 
@@ -1747,6 +1829,8 @@ class Incr_fn_chaikin_money_flow_a14709:
     Warm-up: first value on bar `length`.
     na: a bar with high = low adds 0 to the flow; NaN until `length` valid values are in
     each sum.
+    After a NaN: a bar with a NaN price or volume adds 0 to both sums for `length` bars,
+    so the values are off for that long and then as without the gap.
 
     Parameters, by position or keyword (defaults):
         _6756_length: 20
@@ -1788,6 +1872,9 @@ class Incr_fn_chande_kroll_stop_5bcc8e:
 
     Warm-up: first values on bar max(`atr_length`, `stop_length`).
     na: NaN while the ATR or a window is not yet warm.
+    After a NaN: NaN on a bar with NaN prices; the ATR restarts from its seed on the
+    next bar (the RMA's rule), so the stops after a gap are off by an amount that
+    shrinks as the ATR's does.
 
     Result: a tuple (high_stop (float), low_stop (float)) from one evaluation.
 
@@ -1848,6 +1935,8 @@ class Incr_fn_choppiness_index_d4614b:
 
     Warm-up: first value on bar `length`.
     na: no test for a zero range or length 1 (an infinity or NaN).
+    After a NaN: NaN on the NaN bar, and off for the next `length` bars, while the
+    true-range sum counts the gap as 0 and the window's extremes skip it.
 
     Parameters, by position or keyword (defaults):
         _6772_length: 14
@@ -1890,6 +1979,10 @@ class Incr_fn_connors_rsi_91e451:
     Warm-up: first value on bar `roc_length` + 1 (101 with the defaults).
     na: NaN before bar index `roc_length`, for `roc_length` < 1 and when the current
     change is NaN.
+    After a NaN: NaN on the NaN bar and the bar after it (whose changes are NaN); the
+    rank's window holds those changes for `roc_length` bars and the two RSIs restart
+    from their seeds (the RMA's rule), so the values are off for about `roc_length`
+    bars.
 
     Parameters, by position or keyword (defaults):
         _6779_src: omitted: NaN
@@ -1953,6 +2046,9 @@ class Incr_fn_coppock_curve_b994ba:
 
     Warm-up: first value on bar max(roc lengths) + `wma_length` (24 with the defaults).
     na: NaN while one of the last `wma_length` sums is NaN, and for `wma_length` <= 0.
+    After a NaN: both rates of change are NaN on the NaN bar, and again
+    `short_roc_length` and `long_roc_length` bars later, and each NaN rate makes the
+    result NaN for `wma_length` bars.
 
     Parameters, by position or keyword (defaults):
         _6788_src: omitted: NaN
@@ -2020,6 +2116,8 @@ class Incr_fn_donchian_channel_9d2e10:
 
     Warm-up: first values on bar `length`.
     na: NaN when the current high (low) is NaN.
+    After a NaN: NaN on a bar with a NaN high (low); for the next `length` - 1 bars the
+    window skips it.
 
     Result: a tuple (upper (float), lower (float), middle (float)) from one evaluation.
 
@@ -2076,6 +2174,9 @@ class Incr_fn_macd_4ec95a:
 
     Warm-up: first value on bar `long_length`.
     na: NaN while either average is NaN.
+    After a NaN: NaN on the NaN bar; both EMAs restart from their seeds on the next bar
+    (the EMA's rule), so the values after a gap are off by an amount that shrinks as the
+    slow EMA's does.
 
     Parameters, by position or keyword (defaults):
         _6799_src: omitted: NaN
@@ -2134,6 +2235,9 @@ class Incr_fn_price_oscillator_ee457b:
 
     Warm-up: first value on bar `long_length`.
     na: NaN while either average is NaN; a long average of 0 gives an infinity.
+    After a NaN: NaN on the NaN bar; both EMAs restart from their seeds on the next bar
+    (the EMA's rule), so the values after a gap are off by an amount that shrinks as the
+    slow EMA's does.
 
     Parameters, by position or keyword (defaults):
         _6804_src: omitted: NaN
@@ -2192,6 +2296,9 @@ class Incr_fn_relative_vigor_index_6c9f08:
 
     Warm-up: first value on bar `length` + 3.
     na: no zero test on the denominator.
+    After a NaN: a bar with NaN prices makes the four-bar weighted terms NaN for 4 bars,
+    which both sums count as 0 for `length` bars, so the values are off for `length` + 3
+    bars.
 
     Parameters, by position or keyword (defaults):
         _6811_length: 14
@@ -2235,6 +2342,9 @@ class Incr_fn_relative_volatility_index_b22a18:
     to 2 `length` - 1.
     na: the deviation is NaN for `length` - 1 bars, and each average waits until its
     series has held `length` numbers.
+    After a NaN: the deviation is NaN while the NaN is among its last `length` inputs,
+    and the two EMAs it feeds restart from their seeds again and again meanwhile (the
+    EMA's rule), so the values are NaN on some of those bars and off long after.
 
     Parameters, by position or keyword (defaults):
         _6813_src: omitted: NaN
@@ -2287,6 +2397,10 @@ class Incr_fn_stochastic_rsi_1581f9:
 
     Warm-up: first k on bar 18 and first d on bar 20 with the defaults.
     na: a flat RSI window (a steadily rising series, for one) gives NaN.
+    After a NaN: the RSI is NaN on the NaN bar, which the stochastic's window skips and
+    the two smoothing SMAs count as 0 (so k drops at once), and its restart from the
+    seeds (the RMA's rule) keeps later values off by an amount that shrinks from bar to
+    bar.
 
     Result: a tuple (k (float), d (float)) from one evaluation.
 
@@ -2359,6 +2473,9 @@ class Incr_fn_ultimate_oscillator_78eef6:
 
     Warm-up: first value on bar max(lengths) + 1.
     na: no zero test on a true-range sum.
+    After a NaN: a bar with NaN prices and the bar after it change the terms of the
+    sums, which count a NaN as 0, so the values are off for `slow_length` + 1 bars and
+    then as without the gap.
 
     Parameters, by position or keyword (defaults):
         _6833_fast_length: 7
@@ -2415,6 +2532,9 @@ class Incr_fn_volume_oscillator_3a615c:
 
     Warm-up: first value on bar max(lengths).
     na: NaN until both averages are warm; the lengths are used in the order given.
+    After a NaN: NaN on a bar with a NaN volume; both EMAs restart from their seeds on
+    the next bar (the EMA's rule), so the values after a gap are off by an amount that
+    shrinks as the slow EMA's does.
 
     Parameters, by position or keyword (defaults):
         _6845_short_length: 5
@@ -2466,6 +2586,9 @@ class Incr_fn_vortex_indicator_570eaa:
 
     Warm-up: first values on bar `length` + 1.
     na: NaN until `length` valid movements are in each sum.
+    After a NaN: a bar with NaN prices makes its own and the next bar's movements and
+    true range NaN, which the sums count as 0, so the values are off for `length` + 1
+    bars.
 
     Result: a tuple (plus (float), minus (float)) from one evaluation.
 
@@ -2508,6 +2631,8 @@ class Incr_fn_williams_pct_r_73e9b8:
 
     Warm-up: first value on bar `length`.
     na: no zero test: hh = ll gives an infinity or NaN.
+    After a NaN: NaN on a bar with a NaN close; for the next `length` - 1 bars the
+    window's extremes skip the NaN bar.
 
     Parameters, by position or keyword (defaults):
         _6858_src: omitted: NaN
@@ -2560,6 +2685,8 @@ class Incr_fn_advance_decline_ratio_cf64fb:
 
     Warm-up: first value on bar `length`.
     na: a bar with a NaN open or close counts as neither.
+    After a NaN: a bar with a NaN open or close counts as neither for `length` bars, so
+    the ratio is off for that long.
 
     Parameters, by position or keyword (defaults):
         _6864_length: 9
@@ -2601,6 +2728,8 @@ class Incr_fn_detrended_price_oscillator_9df5db:
     Warm-up: first value on bar `length` + b (32 with the defaults; `length` when
     centered).
     na: NaN while the average is NaN.
+    After a NaN: NaN on a bar with a NaN close; the average counts the NaN as 0 for
+    `length` bars (the SMA's rule), which shows b bars later (at once when centered).
 
     Parameters, by position or keyword (defaults):
         _6870_length: 21
@@ -2654,6 +2783,9 @@ class Incr_fn_bull_bear_power_fff87b:
 
     Warm-up: first value on bar `length`.
     na: NaN while the EMA is NaN (its warm-up, or after a NaN close).
+    After a NaN: NaN on the NaN bar; the EMA restarts from its seed on the next bar (the
+    EMA's rule), so the values after a gap are off by an amount that shrinks by 1 - 2 /
+    (`length` + 1) a bar.
 
     Parameters, by position or keyword (defaults):
         _6876_length: 13
@@ -2694,6 +2826,9 @@ class Incr_fn_absolute_price_oscillator_63159c:
 
     Warm-up: first value on bar max(lengths).
     na: NaN while either average is NaN.
+    After a NaN: NaN on the NaN bar; both EMAs restart from their seeds on the next bar
+    (the EMA's rule), so the values after a gap are off by an amount that shrinks as the
+    slow EMA's does.
 
     Parameters, by position or keyword (defaults):
         _6882_src: omitted: NaN
@@ -2753,6 +2888,10 @@ class Incr_fn_know_sure_thing_a5585c:
 
     Warm-up: kst first on bar 45 and the signal on bar 53 with the defaults.
     na: each average warms up on the valid rates it has seen.
+    After a NaN: a NaN bar makes each rate of change NaN on it and `roc_length`i bars
+    later, and each average counts those as 0 for its length (the SMA's rule), so kst is
+    off for max(`roc_length`i + `sma_length`i) bars (45 with the defaults) and the
+    signal `sig_length` - 1 bars longer.
 
     Result: a tuple (kst (float), signal (float)) from one evaluation.
 
@@ -2848,6 +2987,8 @@ class Incr_fn_momentum_4672da:
 
     Warm-up: first value on bar `length` + 1.
     na: NaN on every bar for a negative length.
+    After a NaN: NaN on the NaN bar and again `length` bars later; other values are
+    unaffected.
 
     Parameters, by position or keyword (defaults):
         _6905_src: omitted: NaN
@@ -2897,6 +3038,9 @@ class Incr_fn_trix_afe93d:
 
     Warm-up: first value on bar 3 `length` - 1 (53 with the default).
     na: a close of 0 gives -infinity into the averages, a negative close NaN.
+    After a NaN: NaN on the NaN bar and the bar after it; the three EMAs of ln(close)
+    restart from their seeds (the EMA's rule), so the values after a gap are off by an
+    amount that shrinks from bar to bar.
 
     Parameters, by position or keyword (defaults):
         _6908_src: omitted: NaN
@@ -2949,6 +3093,8 @@ class Incr_fn_true_strength_index_ea81e3:
 
     Warm-up: first value on bar `long_length` + `short_length` (38 with the defaults).
     na: no zero test: a flat src gives NaN (0 / 0).
+    After a NaN: NaN on the NaN bar; the four EMAs restart from their seeds (the EMA's
+    rule), so the values after a gap are off by an amount that shrinks from bar to bar.
 
     Parameters, by position or keyword (defaults):
         _6911_src: omitted: NaN
@@ -3007,6 +3153,9 @@ class Incr_fn_dema_14e0a8:
 
     Warm-up: first value on bar 2 `length` - 1 (17 with the default).
     na: NaN while either average is NaN.
+    After a NaN: NaN on the NaN bar; both EMAs restart from their seeds (the EMA's
+    rule), so the values after a gap are off by an amount that shrinks by 1 - 2 /
+    (`length` + 1) a bar.
 
     Parameters, by position or keyword (defaults):
         _6919_src: omitted: NaN
@@ -3057,6 +3206,8 @@ class Incr_fn_fwma_4b0527:
 
     Warm-up: no warm-up: missing values count as 0 and keep their weights.
     na: NaN values count as 0; NaN for a length of 1475 or more (the weights overflow).
+    After a NaN: the NaN counts as 0 with its weight for `length` bars (the largest
+    weight first, so the first values drop most), then the values are as without it.
 
     Parameters, by position or keyword (defaults):
         _6929_src: omitted: NaN
@@ -3107,6 +3258,8 @@ class Incr_fn_money_flow_index_b3d0e8:
 
     Warm-up: first value on bar `length`.
     na: a bar whose change is NaN adds to both sums; NaN until `length` valid flows.
+    After a NaN: a NaN flow counts as 0, and the bar after a NaN price (whose change is
+    NaN) adds its flow to both sums, so the values are off for `length` + 1 bars.
 
     Parameters, by position or keyword (defaults):
         _6936_src: omitted: NaN
@@ -3156,6 +3309,8 @@ class Incr_fn_ease_of_movement_edefae:
 
     Warm-up: first value on bar `length` + 1.
     na: a zero volume gives an infinite movement.
+    After a NaN: the movement is NaN on the NaN bar and the bar after it, which the
+    average counts as 0 for `length` bars, so the values are off for `length` + 1 bars.
 
     Parameters, by position or keyword (defaults):
         _6939_length: 14
@@ -3206,6 +3361,9 @@ class Incr_fn_elder_force_index_119abf:
 
     Warm-up: first value on bar `length` + 1.
     na: NaN while the average is NaN.
+    After a NaN: NaN on the NaN bar and its EMA restarts from its seed on the next bar
+    (the EMA's rule), so the values after a gap are off by an amount that shrinks by 1 -
+    2 / (`length` + 1) a bar.
 
     Parameters, by position or keyword (defaults):
         _6942_length: 13
@@ -3245,6 +3403,9 @@ class Incr_fn_tema_ffd21b:
 
     Warm-up: first value on bar 3 `length` - 2 (25 with the default).
     na: NaN while any of the averages is NaN.
+    After a NaN: NaN on the NaN bar; the three EMAs restart from their seeds (the EMA's
+    rule), so the values after a gap are off by an amount that shrinks by 1 - 2 /
+    (`length` + 1) a bar.
 
     Parameters, by position or keyword (defaults):
         _6944_src: omitted: NaN

@@ -94,11 +94,16 @@ struct Option {
 };
 
 // What the reference says of a class beyond its parameters, a line each:
-// what it computes, the evaluation of its first value, and when it gives na.
+// what it computes, the evaluation of its first value, when it gives na, and
+// what a NaN input (for a class that reads the bar, a bar with NaN prices, as
+// a gap in the data leaves it) does to the values after it: which bars are
+// NaN, what the first value after it is and how long the gap shows
+// (tests/test_missing_values.py holds each family to it).
 struct About {
     const char* computes = "";
     const char* warmup = "";
     const char* na = "";
+    const char* missing = "";
 };
 
 // The shape of an indicator's `eval(bar, params...)`.

@@ -119,6 +119,10 @@ struct Incr_fn_sma_37499f : rt::Script<> {
         .na =
             "NaN until `length` valid inputs have been seen; after that a NaN inside the window counts as 0 and the "
             "divisor stays `length`; length 0 gives NaN",
+        .missing =
+            "for `length` bars from the NaN the window counts it as 0 and still divides by `length`, so the "
+            "average drops to about (`length` - 1) / `length` of the price (5% low for length 20), and then it "
+            "is as without the gap",
     };
     using Script::Script;
 
@@ -147,6 +151,14 @@ struct Incr_fn_ema_c28ced : rt::Script<> {
             "`length` values.",
         .warmup = "first value on bar `length`",
         .na = "a NaN input gives NaN, and the average restarts from a new seed after it",
+        .missing =
+            "NaN on the NaN bar; the next bar restarts the recursion from the seed, whose running sum "
+            "continues from where it was last used, the warm-up or the last restart (it adds the current input "
+            "and drops the one `length` bars back), instead of taking the mean of the last inputs, so the "
+            "values after a gap can be far off and the offset shrinks by a factor 1 - 2 / (`length` + 1) a "
+            "bar; in a run of NaNs every second bar takes the seed and gives a number, and each such bar drops "
+            "an input from the seed's sum for good, so that every later restart lies further below positive "
+            "prices",
     };
     using Script::Script;
 
@@ -174,6 +186,13 @@ struct Incr_fn_rma_453938 : rt::Script<> {
             "`length` values.",
         .warmup = "first value on bar `length`",
         .na = "a NaN input gives NaN, and the average restarts from a new seed after it",
+        .missing =
+            "NaN on the NaN bar; the next bar restarts the recursion from the seed, whose running sum "
+            "continues from where it was last used, the warm-up or the last restart (it adds the current input "
+            "and drops the one `length` bars back), instead of taking the mean of the last inputs, so the "
+            "values after a gap can be far off and the offset shrinks by a factor 1 - 1 / `length` a bar; in a "
+            "run of NaNs every second bar takes the seed and gives a number, and each such bar drops an input "
+            "from the seed's sum for good, so that every later restart lies further below positive prices",
     };
     using Script::Script;
 
@@ -200,6 +219,9 @@ struct Incr_fn_dema_14e0a8 : rt::Script<> {
         .computes = "`2 e1 - ema(e1, length)` with `e1 = ema(src, length)`.",
         .warmup = "first value on bar 2 `length` - 1 (17 with the default)",
         .na = "NaN while either average is NaN",
+        .missing =
+            "NaN on the NaN bar; both EMAs restart from their seeds (the EMA's rule), so the values after a "
+            "gap are off by an amount that shrinks by 1 - 2 / (`length` + 1) a bar",
     };
     using Script::Script;
 
@@ -231,6 +253,9 @@ struct Incr_fn_tema_ffd21b : rt::Script<> {
         .computes = "`3 e1 - 3 e2 + e3` over three chained EMAs of `length`.",
         .warmup = "first value on bar 3 `length` - 2 (25 with the default)",
         .na = "NaN while any of the averages is NaN",
+        .missing =
+            "NaN on the NaN bar; the three EMAs restart from their seeds (the EMA's rule), so the values after "
+            "a gap are off by an amount that shrinks by 1 - 2 / (`length` + 1) a bar",
     };
     using Script::Script;
 

@@ -37,6 +37,7 @@ struct Incr_fn_accdist_00d72e : rt::Script<rt::BarReads{.high = 1, .low = 1, .cl
         .na =
             "a bar with a missing price or volume, or with high = low = close, adds 0; high = low with another "
             "close adds an infinity, which stays in the total",
+        .missing = "a bar with a NaN price or volume adds 0, so every later total lacks that bar's term for good",
     };
     using Script::Script;
 
@@ -66,6 +67,9 @@ struct Incr_fn_cum_2800fd : rt::Script<> {
         .computes = "The running total of `src`.",
         .warmup = "a value from the first bar",
         .na = "a NaN input gives NaN, and the total starts again from 0 after it",
+        .missing =
+            "a NaN input gives NaN and the total starts again from 0 with the next value, so every later total "
+            "lacks the values before the gap",
     };
     using Script::Script;
 
@@ -92,6 +96,9 @@ struct Incr_fn_change_8829cf : rt::Script<> {
         .computes = "`src - src[1]`: the change since the previous bar.",
         .warmup = "NaN on the first bar",
         .na = "NaN when either value is NaN",
+        .missing =
+            "NaN on the NaN bar and on the bar after it (whose previous value is NaN); later values are "
+            "unaffected",
     };
     using Script::Script;
 
@@ -119,6 +126,7 @@ struct Incr_fn_barssince_738b6b : rt::Script<> {
             "it.",
         .warmup = "None until the condition has been True once",
         .na = "False and None both count as not holding; in `collect` the bars past the end of the list see None",
+        .missing = "a None condition counts as False, so the count goes on through a gap",
     };
     using Script::Script;
 
@@ -150,6 +158,9 @@ struct Incr_fn_roc_35ada7 : rt::Script<> {
         .computes = "`100 * (src - src[length]) / src[length]`, in percent.",
         .warmup = "NaN for the first `length` bars",
         .na = "NaN for a negative length; no zero test on `src[length]` (a zero gives an infinity, or NaN for 0 / 0)",
+        .missing =
+            "NaN on the NaN bar and again `length` bars later, where it is the value compared with; other "
+            "values are unaffected",
     };
     using Script::Script;
 
@@ -204,6 +215,9 @@ struct Incr_fn_crossover_82ca90 : rt::Script<> {
             "<= source2[1]`.",
         .warmup = "False on the first bar",
         .na = "None when a current value is NaN; False when a previous value is NaN",
+        .missing =
+            "None on a bar whose current value is NaN and False on the bar after it, whatever the values; "
+            "later bars are unaffected",
     };
     using Script::Script;
 
@@ -231,6 +245,9 @@ struct Incr_fn_crossunder_5c6bf2 : rt::Script<> {
             ">= source2[1]`.",
         .warmup = "False on the first bar",
         .na = "None when a current value is NaN; False when a previous value is NaN",
+        .missing =
+            "None on a bar whose current value is NaN and False on the bar after it, whatever the values; "
+            "later bars are unaffected",
     };
     using Script::Script;
 
@@ -258,6 +275,9 @@ struct Incr_fn_cross_2e18b2 : rt::Script<> {
             "values must differ strictly (equal previous values are no cross).",
         .warmup = "False on the first bar",
         .na = "None when a current value is NaN; False when a previous value is NaN",
+        .missing =
+            "None on a bar whose current value is NaN and False on the bar after it, whatever the values; "
+            "later bars are unaffected",
     };
     using Script::Script;
 

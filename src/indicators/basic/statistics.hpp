@@ -52,6 +52,7 @@ struct Incr_fn_dev_ab5111 : rt::Script<> {
         .computes = "The mean of `abs(src[j] - sma(src, length))` over the last `length` values.",
         .warmup = "first value on bar `length`",
         .na = "NaN whenever one of the last `length` inputs is NaN, and for a length of 0 or below",
+        .missing = "NaN while the NaN is among the last `length` inputs: on the NaN bar and the `length` - 1 after it",
     };
     using Script::Script;
 
@@ -91,6 +92,9 @@ struct Incr_fn_tr_658b6c : rt::Script<rt::BarReads{.high = 2, .low = 2, .close =
         .computes = "`max(high - low, abs(high - close[1]), abs(low - close[1]))`.",
         .warmup = "a value from the first bar (NaN there with `handle_na=False`)",
         .na = "see `handle_na`; NaN when the bar's own high or low is NaN",
+        .missing =
+            "NaN on a bar with a NaN high or low; the bar after a NaN close takes high - low, or NaN with "
+            "`handle_na=False`",
     };
     using Script::Script;
 
@@ -115,6 +119,10 @@ struct Incr_fn_atr_ffd7a8 : rt::Script<rt::BarReads{.high = 2, .low = 2, .close 
         .na =
             "a bar after one with a NaN price uses high - low as its true range; a NaN high or low gives NaN and "
             "restarts the average",
+        .missing =
+            "NaN on a bar with a NaN high or low, and the next bar restarts the running average from its seed "
+            "(the RMA's rule), so the values after a gap are off by an amount that shrinks by 1 - 1 / `length` "
+            "a bar",
     };
     using Script::Script;
 
@@ -215,6 +223,10 @@ struct Incr_fn_rsi_d030be : rt::Script<> {
         .computes = "`100 - 100 / (1 + rma(up moves) / rma(down moves))` over `length` bars.",
         .warmup = "first value on bar `length` + 1",
         .na = "no zero test: a window without down moves gives 100, a flat window NaN",
+        .missing =
+            "NaN on the NaN bar; the running averages of the up and down moves restart from their seeds after "
+            "it (the RMA's rule), so the values after a gap are off by an amount that shrinks by 1 - 1 / "
+            "`length` a bar",
     };
     using Script::Script;
 
@@ -241,6 +253,7 @@ struct Incr_fn_cci_9e5fac : rt::Script<> {
         .computes = "`(src - sma(src, length)) / (0.015 * dev(src, length))`.",
         .warmup = "first value on bar `length`",
         .na = "no zero test: a flat window gives NaN",
+        .missing = "NaN while the NaN is among the last `length` inputs: on the NaN bar and the `length` - 1 after it",
     };
     using Script::Script;
 
@@ -279,6 +292,7 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
         .na =
             "NaN while any of the last `length` values is NaN; a deviation of at most 1e-10 counts as 0, so equal "
             "values give exactly 0.0",
+        .missing = "NaN while the NaN is among the last `length` inputs: on the NaN bar and the `length` - 1 after it",
     };
     using Script::Script;
 

@@ -31,6 +31,7 @@ struct Incr_fn_swma_21760e : rt::Script<> {
         .computes = "`(src[3] + 2 src[2] + 2 src[1] + src) / 6`, a fixed window of four bars.",
         .warmup = "NaN for the first 3 bars",
         .na = "NaN while a NaN is in the window",
+        .missing = "NaN while the NaN is in the four-bar window: on the NaN bar and the 3 after it",
     };
     using Script::Script;
 
@@ -78,6 +79,9 @@ struct Incr_fn_lwma_84b5a6 : rt::Script<> {
         .computes = "The same average as the WMA: weights `length`, ..., 1 from the newest value.",
         .warmup = "first value on bar `length`",
         .na = "NaN while a NaN is in the window, and for a length of 0 or below",
+        .missing =
+            "NaN while the NaN is in the window: on the NaN bar and the `length` - 1 after it; then as without "
+            "the gap",
     };
     using Script::Script;
 
@@ -126,6 +130,9 @@ struct Incr_fn_wma_49031a : rt::Script<> {
         .computes = "The average of the last `length` values weighted `length`, `length` - 1, ..., 1 from the newest.",
         .warmup = "first value on bar `length`",
         .na = "NaN while a NaN is in the window, and for a length of 0 or below",
+        .missing =
+            "NaN while the NaN is in the window: on the NaN bar and the `length` - 1 after it; then as without "
+            "the gap",
     };
     using Script::Script;
 
@@ -152,6 +159,9 @@ struct Incr_fn_hma_1e7088 : rt::Script<> {
         .computes = "`wma(2 wma(src, length / 2) - wma(src, length), floor(sqrt(length)))`.",
         .warmup = "first value on bar `length` + floor(sqrt(`length`)) - 1 (16 with the default)",
         .na = "NaN while a NaN is in a window, and for a length below 2",
+        .missing =
+            "NaN while the NaN is in one of the windows: on the NaN bar and the `length` + "
+            "floor(sqrt(`length`)) - 2 after it; then as without the gap",
     };
     using Script::Script;
 
@@ -188,6 +198,9 @@ struct Incr_fn_vwma_5a1292 : rt::Script<rt::BarReads{.volume = rt::all}> {
         .computes = "`sma(src * volume, length) / sma(volume, length)`.",
         .warmup = "first value on bar `length`",
         .na = "the two averages warm up separately on their own valid inputs; volumes that sum to 0 give NaN",
+        .missing =
+            "both averages count the NaN as 0 for `length` bars (the SMA's rule), so the values are off for "
+            "that long and then as without the gap",
     };
     using Script::Script;
 
@@ -237,6 +250,9 @@ struct Incr_fn_fwma_4b0527 : rt::Script<> {
             "value.",
         .warmup = "no warm-up: missing values count as 0 and keep their weights",
         .na = "NaN values count as 0; NaN for a length of 1475 or more (the weights overflow)",
+        .missing =
+            "the NaN counts as 0 with its weight for `length` bars (the largest weight first, so the first "
+            "values drop most), then the values are as without it",
     };
     using Script::Script;
 

@@ -92,6 +92,9 @@ struct Incr_fn_highestbars_054f68 : rt::Script<> {
         .na =
             "NaN values in the window are skipped; a NaN current value gives 0; a length of 0 or below compares "
             "with the previous bar only",
+        .missing =
+            "a NaN value is skipped while it is in the window (`length` bars), so the offset points past it; a "
+            "NaN current value gives 0",
     };
     using Script::Script;
 
@@ -128,6 +131,9 @@ struct Incr_fn_lowestbars_52a2e9 : rt::Script<> {
         .na =
             "NaN values in the window are skipped; a NaN current value gives 0; a length of 0 or below compares "
             "with the previous bar only",
+        .missing =
+            "a NaN value is skipped while it is in the window (`length` bars), so the offset points past it; a "
+            "NaN current value gives 0",
     };
     using Script::Script;
 
@@ -168,6 +174,9 @@ struct Incr_fn_highest_7a8c77 : rt::Script<> {
         .computes = "The highest `src` of the last `length` bars.",
         .warmup = "NaN for the first `length` - 1 bars",
         .na = "NaN values in the window are skipped; NaN whenever the current value is NaN",
+        .missing =
+            "NaN on the NaN bar; for the next `length` - 1 bars the window skips it and gives the extreme of "
+            "the valid values",
     };
     using Script::Script;
 
@@ -194,6 +203,9 @@ struct Incr_fn_lowest_fb69c1 : rt::Script<> {
         .computes = "The lowest `src` of the last `length` bars.",
         .warmup = "NaN for the first `length` - 1 bars",
         .na = "NaN values in the window are skipped; NaN whenever the current value is NaN",
+        .missing =
+            "NaN on the NaN bar; for the next `length` - 1 bars the window skips it and gives the extreme of "
+            "the valid values",
     };
     using Script::Script;
 

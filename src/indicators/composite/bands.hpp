@@ -65,6 +65,9 @@ struct Incr_fn_bollinger_bands_32acba : BollingerState {
             "SMA class's value).",
         .warmup = "first values on bar `length`",
         .na = "both NaN while the basis or the deviation is NaN",
+        .missing =
+            "NaN while the NaN is among the last `length` inputs (the deviation's rule): on the NaN bar and "
+            "the `length` - 1 after it; then as without the gap",
     };
     using BollingerState::BollingerState;
 
@@ -89,6 +92,9 @@ struct Incr_fn_bollinger_bands_width_8baf21 : BollingerState {
         .computes = "`100 * (upper - lower) / basis`, in percent of the basis `sma(src, length)`.",
         .warmup = "first value on bar `length`",
         .na = "no zero test on the basis",
+        .missing =
+            "NaN while the NaN is among the last `length` inputs (the deviation's rule): on the NaN bar and "
+            "the `length` - 1 after it; then as without the gap",
     };
     using BollingerState::BollingerState;
 
@@ -112,6 +118,9 @@ struct Incr_fn_bollinger_bands_pct_b_6fc98c : BollingerState {
         .computes = "`(src - lower) / (upper - lower)` of the Bollinger bands.",
         .warmup = "first value on bar `length`",
         .na = "coinciding bands give an infinity or NaN",
+        .missing =
+            "NaN while the NaN is among the last `length` inputs (the deviation's rule): on the NaN bar and "
+            "the `length` - 1 after it; then as without the gap",
     };
     using BollingerState::BollingerState;
 
@@ -136,6 +145,7 @@ struct Incr_fn_donchian_channel_9d2e10 : rt::Script<rt::BarReads{.high = rt::all
         .computes = "The highest high, the lowest low and their midpoint over the last `length` bars.",
         .warmup = "first values on bar `length`",
         .na = "NaN when the current high (low) is NaN",
+        .missing = "NaN on a bar with a NaN high (low); for the next `length` - 1 bars the window skips it",
     };
     using Script::Script;
 
@@ -171,6 +181,9 @@ struct Incr_fn_chande_kroll_stop_5bcc8e : rt::Script<rt::BarReads{.high = rt::al
             "`stop_length` bars.",
         .warmup = "first values on bar max(`atr_length`, `stop_length`)",
         .na = "NaN while the ATR or a window is not yet warm",
+        .missing =
+            "NaN on a bar with NaN prices; the ATR restarts from its seed on the next bar (the RMA's rule), so "
+            "the stops after a gap are off by an amount that shrinks as the ATR's does",
     };
     using Script::Script;
 
@@ -223,6 +236,10 @@ struct Incr_fn_supertrend_d581dc : rt::Script<rt::BarReads{.high = 2, .low = 2, 
             "the first bar gives (0.0, 1); the value is then NaN up to bar `atr_period` - 1 and a band from bar "
             "`atr_period` on, while the direction stays 1 up to bar `atr_period` (the previous ATR is NaN)",
         .na = "give both `factor` and `atr_period`: without them the bands are NaN or 0.0; the direction is never None",
+        .missing =
+            "no NaN comes out: the ATR inside is NaN on a bar with NaN prices and restarts from its seed on "
+            "the next bar (the RMA's rule), so the bands, and at times the direction, differ from the bar "
+            "after the gap on by an amount that shrinks as the ATR's does",
     };
     using Script::Script;
 
@@ -288,6 +305,9 @@ struct Incr_fn_choppiness_index_d4614b : rt::Script<rt::BarReads{.high = rt::all
         .computes = "`100 * log10(sum(true range, length) / (highest high - lowest low)) / log10(length)`.",
         .warmup = "first value on bar `length`",
         .na = "no test for a zero range or length 1 (an infinity or NaN)",
+        .missing =
+            "NaN on the NaN bar, and off for the next `length` bars, while the true-range sum counts the gap "
+            "as 0 and the window's extremes skip it",
     };
     using Script::Script;
 
@@ -333,6 +353,10 @@ struct Incr_fn_relative_volatility_index_b22a18 : rt::Script<> {
         .na =
             "the deviation is NaN for `length` - 1 bars, and each average waits until its series has held `length` "
             "numbers",
+        .missing =
+            "the deviation is NaN while the NaN is among its last `length` inputs, and the two EMAs it feeds "
+            "restart from their seeds again and again meanwhile (the EMA's rule), so the values are NaN on "
+            "some of those bars and off long after",
     };
     using Script::Script;
 

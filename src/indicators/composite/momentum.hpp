@@ -33,6 +33,9 @@ struct Incr_fn_trix_afe93d : rt::Script<rt::BarReads{.close = 1}> {
         .computes = "`10000 * (e3 - e3[1])`, e3 the EMA of `length` taken three times over ln(close).",
         .warmup = "first value on bar 3 `length` - 1 (53 with the default)",
         .na = "a close of 0 gives -infinity into the averages, a negative close NaN",
+        .missing =
+            "NaN on the NaN bar and the bar after it; the three EMAs of ln(close) restart from their seeds "
+            "(the EMA's rule), so the values after a gap are off by an amount that shrinks from bar to bar",
     };
     using Script::Script;
 
@@ -79,6 +82,9 @@ struct Incr_fn_true_strength_index_ea81e3 : rt::Script<> {
             "long_length), short_length)`: 100 on a steady rise, -100 on a steady fall.",
         .warmup = "first value on bar `long_length` + `short_length` (38 with the defaults)",
         .na = "no zero test: a flat src gives NaN (0 / 0)",
+        .missing =
+            "NaN on the NaN bar; the four EMAs restart from their seeds (the EMA's rule), so the values after "
+            "a gap are off by an amount that shrinks from bar to bar",
     };
     using Script::Script;
 
@@ -134,6 +140,10 @@ struct Incr_fn_know_sure_thing_a5585c : rt::Script<> {
             "= sma(kst, sig_length)`.",
         .warmup = "kst first on bar 45 and the signal on bar 53 with the defaults",
         .na = "each average warms up on the valid rates it has seen",
+        .missing =
+            "a NaN bar makes each rate of change NaN on it and `roc_length`i bars later, and each average "
+            "counts those as 0 for its length (the SMA's rule), so kst is off for max(`roc_length`i + "
+            "`sma_length`i) bars (45 with the defaults) and the signal `sig_length` - 1 bars longer",
     };
     using Script::Script;
 
@@ -179,6 +189,9 @@ struct Incr_fn_coppock_curve_b994ba : rt::Script<> {
         .computes = "`wma(roc(src, long_roc_length) + roc(src, short_roc_length), wma_length)`.",
         .warmup = "first value on bar max(roc lengths) + `wma_length` (24 with the defaults)",
         .na = "NaN while one of the last `wma_length` sums is NaN, and for `wma_length` <= 0",
+        .missing =
+            "both rates of change are NaN on the NaN bar, and again `short_roc_length` and `long_roc_length` "
+            "bars later, and each NaN rate makes the result NaN for `wma_length` bars",
     };
     using Script::Script;
 

@@ -50,6 +50,9 @@ struct Incr_fn_macd_4ec95a : rt::Script<> {
             "class over the collected line.",
         .warmup = "first value on bar `long_length`",
         .na = "NaN while either average is NaN",
+        .missing =
+            "NaN on the NaN bar; both EMAs restart from their seeds on the next bar (the EMA's rule), so the "
+            "values after a gap are off by an amount that shrinks as the slow EMA's does",
     };
     using Script::Script;
 
@@ -80,6 +83,9 @@ struct Incr_fn_price_oscillator_ee457b : rt::Script<> {
         .computes = "`100 * (ema(src, short_length) - ema(src, long_length)) / ema(src, long_length)`.",
         .warmup = "first value on bar `long_length`",
         .na = "NaN while either average is NaN; a long average of 0 gives an infinity",
+        .missing =
+            "NaN on the NaN bar; both EMAs restart from their seeds on the next bar (the EMA's rule), so the "
+            "values after a gap are off by an amount that shrinks as the slow EMA's does",
     };
     using Script::Script;
 
@@ -123,6 +129,9 @@ struct Incr_fn_absolute_price_oscillator_63159c : rt::Script<> {
         .computes = "`ema(src, shorter) - ema(src, longer)` of the two lengths, whichever order they are given in.",
         .warmup = "first value on bar max(lengths)",
         .na = "NaN while either average is NaN",
+        .missing =
+            "NaN on the NaN bar; both EMAs restart from their seeds on the next bar (the EMA's rule), so the "
+            "values after a gap are off by an amount that shrinks as the slow EMA's does",
     };
     using Script::Script;
 
@@ -162,6 +171,9 @@ struct Incr_fn_awesome_oscillator_d8677b : rt::Script<> {
             "short one, so the result falls when the short mean rises faster).",
         .warmup = "first value on bar max(lengths) + 1 (35 with the defaults)",
         .na = "NaN while either mean is NaN",
+        .missing =
+            "both means count the NaN as 0 for their lengths (the SMA's rule), which shows as a jump on the "
+            "NaN bar and again as each mean's window passes it (`slow_length` and `fast_length` bars later)",
     };
     using Script::Script;
 
@@ -210,6 +222,9 @@ struct Incr_fn_detrended_price_oscillator_9df5db : rt::Script<rt::BarReads{.clos
             "centered.",
         .warmup = "first value on bar `length` + b (32 with the defaults; `length` when centered)",
         .na = "NaN while the average is NaN",
+        .missing =
+            "NaN on a bar with a NaN close; the average counts the NaN as 0 for `length` bars (the SMA's "
+            "rule), which shows b bars later (at once when centered)",
     };
     using Script::Script;
 
@@ -244,6 +259,9 @@ struct Incr_fn_bull_bear_power_fff87b : rt::Script<rt::BarReads{.high = 1, .low 
         .computes = "`(high - e) + (low - e)` with `e = ema(close, length)`: the bull power plus the bear power.",
         .warmup = "first value on bar `length`",
         .na = "NaN while the EMA is NaN (its warm-up, or after a NaN close)",
+        .missing =
+            "NaN on the NaN bar; the EMA restarts from its seed on the next bar (the EMA's rule), so the "
+            "values after a gap are off by an amount that shrinks by 1 - 2 / (`length` + 1) a bar",
     };
     using Script::Script;
 
@@ -276,6 +294,7 @@ struct Incr_fn_momentum_4672da : rt::Script<> {
         .computes = "`src - src[length]`.",
         .warmup = "first value on bar `length` + 1",
         .na = "NaN on every bar for a negative length",
+        .missing = "NaN on the NaN bar and again `length` bars later; other values are unaffected",
     };
     using Script::Script;
 

@@ -37,6 +37,9 @@ struct Incr_fn_williams_pct_r_73e9b8 : rt::Script<rt::BarReads{.high = rt::all, 
             "bars (from -100 to 0 for src = close).",
         .warmup = "first value on bar `length`",
         .na = "no zero test: hh = ll gives an infinity or NaN",
+        .missing =
+            "NaN on a bar with a NaN close; for the next `length` - 1 bars the window's extremes skip the NaN "
+            "bar",
     };
     using Script::Script;
 
@@ -75,6 +78,10 @@ struct Incr_fn_stochastic_rsi_1581f9 : rt::Script<> {
             "stoch_length)), k)` with `r = rsi(src, rsi_length)`, and `d = sma(k, d)`.",
         .warmup = "first k on bar 18 and first d on bar 20 with the defaults",
         .na = "a flat RSI window (a steadily rising series, for one) gives NaN",
+        .missing =
+            "the RSI is NaN on the NaN bar, which the stochastic's window skips and the two smoothing SMAs "
+            "count as 0 (so k drops at once), and its restart from the seeds (the RMA's rule) keeps later "
+            "values off by an amount that shrinks from bar to bar",
     };
     using Script::Script;
 
@@ -128,6 +135,9 @@ struct Incr_fn_ultimate_oscillator_78eef6 : rt::Script<rt::BarReads{.high = 1, .
             "close - min(low, close[1]), tr = max(high, close[1]) - min(low, close[1]).",
         .warmup = "first value on bar max(lengths) + 1",
         .na = "no zero test on a true-range sum",
+        .missing =
+            "a bar with NaN prices and the bar after it change the terms of the sums, which count a NaN as 0, "
+            "so the values are off for `slow_length` + 1 bars and then as without the gap",
     };
     using Script::Script;
 
@@ -179,6 +189,9 @@ struct Incr_fn_relative_vigor_index_6c9f08 : rt::Script<rt::BarReads{.open = 1, 
         .computes = "`sum(swma(close - open), length) / sum(swma(high - low), length)` (no signal line).",
         .warmup = "first value on bar `length` + 3",
         .na = "no zero test on the denominator",
+        .missing =
+            "a bar with NaN prices makes the four-bar weighted terms NaN for 4 bars, which both sums count as "
+            "0 for `length` bars, so the values are off for `length` + 3 bars",
     };
     using Script::Script;
 
@@ -259,6 +272,10 @@ struct Incr_fn_connors_rsi_91e451 : rt::Script<rt::BarReads{.bar_index = 1}> {
             "changes that are at or below the current one.",
         .warmup = "first value on bar `roc_length` + 1 (101 with the defaults)",
         .na = "NaN before bar index `roc_length`, for `roc_length` < 1 and when the current change is NaN",
+        .missing =
+            "NaN on the NaN bar and the bar after it (whose changes are NaN); the rank's window holds those "
+            "changes for `roc_length` bars and the two RSIs restart from their seeds (the RMA's rule), so the "
+            "values are off for about `roc_length` bars",
     };
     using Script::Script;
 
@@ -316,6 +333,9 @@ struct Incr_fn_aroon_7db472 : rt::Script<rt::BarReads{.high = rt::all, .low = rt
             "(down) of the last `length` + 1 bars.",
         .warmup = "first values on bar `length` + 1",
         .na = "length 0 gives NaN",
+        .missing =
+            "a bar with NaN prices gives 100 for both lines on that bar (a NaN current value is offset 0) and "
+            "is skipped by both windows while it is among the last `length` + 1 bars",
     };
     using Script::Script;
 
@@ -346,6 +366,7 @@ struct Incr_fn_balance_of_power_937a36 : rt::Script<rt::BarReads{.open = 1, .hig
         .computes = "`(close - open) / (high - low)` of the bar.",
         .warmup = "a value from the first bar",
         .na = "high = low gives an infinity, or NaN when close = open too",
+        .missing = "NaN on a bar with a NaN price; other bars are unaffected",
     };
     using Script::Script;
 

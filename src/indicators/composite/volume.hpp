@@ -30,6 +30,9 @@ struct Incr_fn_elder_force_index_119abf : rt::Script<rt::BarReads{.close = 2, .v
         .computes = "`ema((close - close[1]) * volume, length)`.",
         .warmup = "first value on bar `length` + 1",
         .na = "NaN while the average is NaN",
+        .missing =
+            "NaN on the NaN bar and its EMA restarts from its seed on the next bar (the EMA's rule), so the "
+            "values after a gap are off by an amount that shrinks by 1 - 2 / (`length` + 1) a bar",
     };
     using Script::Script;
 
@@ -58,6 +61,9 @@ struct Incr_fn_ease_of_movement_edefae : rt::Script<rt::BarReads{.high = 1, .low
         .computes = "`sma(divisor * (hl2 - hl2[1]) * (high - low) / volume, length)`.",
         .warmup = "first value on bar `length` + 1",
         .na = "a zero volume gives an infinite movement",
+        .missing =
+            "the movement is NaN on the NaN bar and the bar after it, which the average counts as 0 for "
+            "`length` bars, so the values are off for `length` + 1 bars",
     };
     using Script::Script;
 
@@ -91,6 +97,9 @@ struct Incr_fn_money_flow_index_b3d0e8 : rt::Script<rt::BarReads{.volume = 1}> {
             "and on falling bars.",
         .warmup = "first value on bar `length`",
         .na = "a bar whose change is NaN adds to both sums; NaN until `length` valid flows",
+        .missing =
+            "a NaN flow counts as 0, and the bar after a NaN price (whose change is NaN) adds its flow to both "
+            "sums, so the values are off for `length` + 1 bars",
     };
     using Script::Script;
 
@@ -135,6 +144,9 @@ struct Incr_fn_chaikin_money_flow_a14709
             "* volume.",
         .warmup = "first value on bar `length`",
         .na = "a bar with high = low adds 0 to the flow; NaN until `length` valid values are in each sum",
+        .missing =
+            "a bar with a NaN price or volume adds 0 to both sums for `length` bars, so the values are off for "
+            "that long and then as without the gap",
     };
     using Script::Script;
 
@@ -172,6 +184,9 @@ struct Incr_fn_volume_oscillator_3a615c : rt::Script<rt::BarReads{.volume = rt::
         .computes = "`100 * (ema(volume, short_length) - ema(volume, long_length)) / ema(volume, long_length)`.",
         .warmup = "first value on bar max(lengths)",
         .na = "NaN until both averages are warm; the lengths are used in the order given",
+        .missing =
+            "NaN on a bar with a NaN volume; both EMAs restart from their seeds on the next bar (the EMA's "
+            "rule), so the values after a gap are off by an amount that shrinks as the slow EMA's does",
     };
     using Script::Script;
 
@@ -201,6 +216,9 @@ struct Incr_fn_advance_decline_ratio_cf64fb : rt::Script<rt::BarReads{.open = 1,
             "`length` bars; the first count itself when none declined.",
         .warmup = "first value on bar `length`",
         .na = "a bar with a NaN open or close counts as neither",
+        .missing =
+            "a bar with a NaN open or close counts as neither for `length` bars, so the ratio is off for that "
+            "long",
     };
     using Script::Script;
 
@@ -238,6 +256,9 @@ struct Incr_fn_vortex_indicator_570eaa : rt::Script<rt::BarReads{.high = 2, .low
             "sum(tr, length)`.",
         .warmup = "first values on bar `length` + 1",
         .na = "NaN until `length` valid movements are in each sum",
+        .missing =
+            "a bar with NaN prices makes its own and the next bar's movements and true range NaN, which the "
+            "sums count as 0, so the values are off for `length` + 1 bars",
     };
     using Script::Script;
 
