@@ -154,7 +154,7 @@ void check_resample(FuzzedDataProvider& input, const std::vector<OhlcvBar>& bars
     }
     check(out.empty() == bars.empty() && out.size() <= bars.size(), "groups are non-empty runs of the bars");
     if (unit == Unit::Ticks || unit == Unit::Ranges) {
-        const std::size_t groups = count == 0 ? bars.size() : (bars.size() + count - 1) / count;
+        const std::size_t groups = count == 0 ? bars.size() : bars.size() / count + (bars.size() % count != 0);
         check(out.size() == groups, "groups of n bars, the last one possibly shorter");
     }
     const auto higher = [](double a, double b) { return a > b; };

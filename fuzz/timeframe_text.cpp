@@ -20,6 +20,10 @@ using vuzad::Timeframe;
 using vuzad::fuzz::check;
 using Unit = Timeframe::Unit;
 
+// The longest duration of the date-time facility, 2^63 - 1 milliseconds, in
+// whole seconds.
+constexpr std::uint64_t max_duration_secs = std::numeric_limits<std::int64_t>::max() / 1000;
+
 bool same(const Timeframe& a, const Timeframe& b) {
     return a.unit == b.unit && (a.unit == Unit::Unknown || a.count == b.count);
 }
@@ -70,8 +74,7 @@ void check_duration(const Timeframe& tf) {
         check(!faulted && !d, "a unit without a length has no duration");
         return;
     }
-    // The date-time facility reaches 2^63 - 1 milliseconds.
-    const bool fits = secs <= std::numeric_limits<std::int64_t>::max() / 1000;
+    const bool fits = secs <= max_duration_secs;
     check(faulted != fits, "a duration faults exactly when it leaves the facility's range");
     if (fits) {
         check(d && d->nanos == 0 && static_cast<vuzad::uint128>(d->secs) == secs,
@@ -95,6 +98,22 @@ void check_from_seconds(std::int64_t secs) {
     check_round_trip(*tf);
 }
 
+// Values anywhere, and values next to the edges where an off-by-one shows: a
+// count of seconds around a few whole units, a count around the most units
+// that still fit the facility's range.
+std::int64_t seconds_to_convert(FuzzedDataProvider& input) {
+    if (input.ConsumeBool()) return input.ConsumeIntegral<std::int64_t>();
+    const auto unit = static_cast<Unit>(input.ConsumeIntegralInRange<int>(0, static_cast<int>(Unit::Seconds)));
+    const auto secs = static_cast<std::int64_t>(*Timeframe::unit_seconds(unit));
+    return secs * input.ConsumeIntegralInRange<std::int64_t>(0, 3) + input.ConsumeIntegralInRange<std::int64_t>(-1, 1);
+}
+
+std::uint64_t count_of(FuzzedDataProvider& input, Unit unit) {
+    const std::optional<std::uint64_t> secs = Timeframe::unit_seconds(unit);
+    if (!secs || input.ConsumeBool()) return input.ConsumeIntegral<std::uint64_t>();
+    return max_duration_secs / *secs - 1 + input.ConsumeIntegralInRange<std::uint64_t>(0, 2);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,9 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FuzzedDataProvider input(data, size);
     const auto unit = static_cast<Unit>(input.ConsumeIntegralInRange<int>(0, static_cast<int>(Unit::Unknown)));
-    const Timeframe made{unit, input.ConsumeIntegral<std::uint64_t>()};
+    const Timeframe made{unit, count_of(input, unit)};
     check_round_trip(made);
     check_duration(made);
-    check_from_seconds(input.ConsumeIntegral<std::int64_t>());
+    check_from_seconds(seconds_to_convert(input));
     return 0;
 }
