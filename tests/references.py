@@ -207,6 +207,12 @@ def rsi(xs, n):
 
 # ---- results ----
 
+# A reference's entry for a bar whose result is the quotient of what running
+# sums leave over from values that have all left the window: not a number a
+# whole-window sum gives, so the comparison skips that bar.
+UNSETTLED = object()
+
+
 def first_valid(values):
     """The 1-based evaluation of the first value (first element of a tuple)
     that is not NaN."""

@@ -269,7 +269,7 @@ def ref_rvi(src, n=14):
     return [100.0 * div(u, u + d) for u, d in zip(up, down)]
 
 
-REFERENCE = [
+REFERENCES = [
     pytest.param(BANDS, dict(_6748_src=SRC), lambda: ref_bands(SRC), id="bands"),
     pytest.param(BANDS, dict(_6748_src=SRC, _6749_length=5, _6750_mult=1.5),
                  lambda: ref_bands(SRC, 5, 1.5), id="bands-5"),
@@ -299,11 +299,3 @@ REFERENCE = [
     pytest.param(RVI, dict(_6813_src=SRC), lambda: ref_rvi(SRC), id="rvi"),
     pytest.param(RVI, dict(_6813_src=SRC, _6814_length=5), lambda: ref_rvi(SRC, 5), id="rvi-5"),
 ]
-
-
-@pytest.mark.parametrize("cls, kwargs, reference", REFERENCE)
-def test_matches_the_whole_window_reference(cls, kwargs, reference):
-    got = collect_rows(cls, WALK, **kwargs)
-    expected = reference()
-    assert first_valid(expected) is not None
-    assert_matches_reference(got, expected)

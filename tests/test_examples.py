@@ -19,6 +19,15 @@ def test_example_runs(script):
     assert done.stdout.strip()
 
 
+def test_readme_quick_start_code_runs():
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    code = readme.partition("## Quick start")[2].partition("```python\n")[2].partition("```")[0]
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120,
+                          env={**os.environ, "NO_COLOR": "1"})
+    assert done.returncode == 0, done.stderr
+    assert "| Net Profit" in done.stdout
+
+
 
 @pytest.mark.parametrize("method", ["fork", "spawn"])
 def test_parameter_sweep_gives_the_serial_figures_across_processes(method):

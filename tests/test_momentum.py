@@ -5,7 +5,7 @@ import math
 import pytest
 
 import _lib
-from conftest import assert_matches_reference, assert_values, close_rows, collect_rows, columns, flat_rows, make_ctx
+from conftest import assert_values, close_rows, collect_rows, columns, flat_rows, make_ctx
 from references import NAN, WALK, back, div, ema, first_valid, gappy_source, isnan, random_walk, sma, wma
 
 TRIX = _lib.Incr_fn_trix_afe93d
@@ -176,8 +176,3 @@ REFERENCES = [
                  lambda: coppock_reference([100.0 + i for i in range(100)] + [NAN] * 200, 10, 14, 11),
                  id="coppock-short-list"),
 ]
-
-
-@pytest.mark.parametrize("cls, kwargs, reference", REFERENCES)
-def test_matches_the_whole_window_reference(cls, kwargs, reference):
-    assert_matches_reference(collect_rows(cls, WALK, **kwargs), reference())

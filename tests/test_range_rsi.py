@@ -7,7 +7,7 @@ import pytest
 import _lib
 from conftest import assert_matches_reference, assert_values, collect_rows, columns, flat_rows, hl_rows, make_ctx
 from references import (
-    NAN, WALK, back, div, gappy_source, highest, isnan, lowest, nmax, rsi, sma, window_sum)
+    NAN, UNSETTLED, WALK, back, div, gappy_source, highest, isnan, lowest, nmax, rsi, sma, window_sum)
 
 WILLIAMS = _lib.Incr_fn_williams_pct_r_73e9b8
 STOCH_RSI = _lib.Incr_fn_stochastic_rsi_1581f9
@@ -109,11 +109,6 @@ def ultimate_reference(high, low, close, lengths):
     return out
 
 
-# A bar whose result is the quotient of what running sums leave over from
-# values that have all left the window: not a number a whole-window sum gives.
-UNSETTLED = object()
-
-
 def vigor_reference(open_, high, low, close, n):
     co = [c - o for o, c in zip(open_, close)]
     hl = [h - lo for h, lo in zip(high, low)]
@@ -199,13 +194,6 @@ REFERENCES = [
     pytest.param(BOP, {}, lambda: [div(c - o, h - lo) for o, h, lo, c in zip(OPEN, HIGH, LOW, CLOSE)],
                  id="balance-of-power"),
 ]
-
-
-@pytest.mark.parametrize("cls, kwargs, reference", REFERENCES)
-def test_matches_the_whole_window_reference(cls, kwargs, reference):
-    actual, expected = collect_rows(cls, WALK, **kwargs), reference()
-    settled = [i for i, v in enumerate(expected) if v is not UNSETTLED]
-    assert_matches_reference([actual[i] for i in settled], [expected[i] for i in settled])
 
 
 # ---- Connors RSI ----

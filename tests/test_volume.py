@@ -5,9 +5,9 @@ import math
 import pytest
 
 import _lib
-from conftest import assert_matches_reference, assert_values, collect_rows, columns
+from conftest import assert_values, collect_rows, columns
 from references import (
-    NAN, SIX_BARS, WALK, atr, back, div, ema, first_valid, gappy_source, isnan, random_walk, sma, window_sum)
+    NAN, SIX_BARS, WALK, atr, back, div, ema, gappy_source, isnan, random_walk, sma, window_sum)
 
 FORCE = _lib.Incr_fn_elder_force_index_119abf
 EASE = _lib.Incr_fn_ease_of_movement_edefae
@@ -158,7 +158,7 @@ def ref_vortex(n=14):
     return out
 
 
-REFERENCE = [
+REFERENCES = [
     pytest.param(FORCE, {}, ref_force, id="force"),
     pytest.param(FORCE, dict(_6942_length=4), lambda: ref_force(4), id="force-4"),
     pytest.param(EASE, {}, ref_ease, id="ease"),
@@ -175,11 +175,3 @@ REFERENCE = [
     pytest.param(VORTEX, {}, ref_vortex, id="vortex"),
     pytest.param(VORTEX, dict(_6851_length=5), lambda: ref_vortex(5), id="vortex-5"),
 ]
-
-
-@pytest.mark.parametrize("cls, kwargs, reference", REFERENCE)
-def test_matches_the_whole_window_reference(cls, kwargs, reference):
-    got = collect_rows(cls, WALK, **kwargs)
-    expected = reference()
-    assert first_valid(expected) is not None
-    assert_matches_reference(got, expected)

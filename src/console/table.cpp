@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "console/width.hpp"
+#include "core/utf8.hpp"
 #include "core/utils.hpp"
 
 namespace vuzad::console {

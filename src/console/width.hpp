@@ -8,14 +8,6 @@
 
 namespace vuzad::console {
 
-// The first code point of non-empty `text` and its length in bytes; a malformed
-// or truncated sequence reads as U+FFFD over one byte.
-struct CodePoint {
-    char32_t value;
-    std::size_t length;
-};
-CodePoint decode_utf8(std::string_view text);
-
 // The first grapheme cluster of non-empty `text`: its length in bytes and its
 // width in columns.
 struct Cluster {

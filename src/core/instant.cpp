@@ -21,7 +21,7 @@ std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) no
 CivilTime civil_from_instant(Instant t) noexcept {
     using namespace std::chrono;
     const std::int64_t days = floor_div(t.secs, seconds_per_day);
-    const std::int64_t sod = t.secs - days * seconds_per_day;
+    const std::int64_t sod = floor_mod(t.secs, seconds_per_day);
     constexpr std::int64_t days_per_cycle = 146'097;
     const std::int64_t cycles = floor_div(days, days_per_cycle);
     const auto rest = static_cast<int>(days - cycles * days_per_cycle);

@@ -143,14 +143,16 @@ Instant calendar_bucket_start(Instant t, Unit unit, std::uint64_t n) {
     }
     if (n == 0) fault("resample: no calendar bucket can be computed for " + Timeframe{unit, n}.debug_text());
     const std::int64_t day = floor_div(t.secs, seconds_per_day);
-    const std::int64_t second_of_day = t.secs - day * seconds_per_day;
+    const std::int64_t second_of_day = floor_mod(t.secs, seconds_per_day);
     // Within the day the bucket restarts at each larger unit, so only the
     // unit's own field moves back.
     const auto within_day = [&](std::int64_t unit_secs, std::int64_t span_secs) {
         const std::int64_t into_span = second_of_day % span_secs;
         const std::int64_t k = into_span / unit_secs;
         const auto back = static_cast<std::int64_t>(static_cast<std::uint64_t>(k) % n);
-        return Instant{t.secs - into_span + (k - back) * unit_secs, 0};
+        const int128 start = static_cast<int128>(t.secs) - into_span + (k - back) * unit_secs;
+        if (start < INT64_MIN) bucket_out_of_range(t, unit, n);
+        return Instant{static_cast<std::int64_t>(start), 0};
     };
     switch (unit) {
         case Unit::Years: {

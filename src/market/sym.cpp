@@ -7,7 +7,7 @@
 #include <span>
 #include <utility>
 
-#include "console/width.hpp"
+#include "core/utf8.hpp"
 
 namespace vuzad {
 
@@ -57,8 +57,6 @@ void append_code_escape(std::string& out, char32_t c) {
     out.append(digits, end);
     out += '}';
 }
-
-constexpr char32_t replacement_character = 0xFFFD;
 
 // One built-in crypto instrument quoted in US dollars.
 Sym crypto_usd(const char* prefix, const char* base, double min_tick, double min_qty, double price_scale) {
@@ -113,7 +111,7 @@ std::string text_debug_text(std::string_view text) {
     out.reserve(text.size() + 2);
     out += '"';
     while (!text.empty()) {
-        const console::CodePoint cp = console::decode_utf8(text);
+        const CodePoint cp = decode_utf8(text);
         const std::string_view source = text.substr(0, cp.length);
         text.remove_prefix(cp.length);
         switch (cp.value) {

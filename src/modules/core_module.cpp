@@ -2,13 +2,13 @@
 #include "backtest/backtest_py.hpp"
 #include "backtest/metrics_py.hpp"
 #include "backtest/trade_py.hpp"
-#include "core/version.hpp"
 #include "market/ctx_py.hpp"
 #include "market/ctx_skip_py.hpp"
 #include "market/ohlcv_bar_py.hpp"
 #include "market/ohlcv_py.hpp"
 #include "market/sym_py.hpp"
 #include "market/timeframe_py.hpp"
+#include "modules/version.hpp"
 #include "py/module.hpp"
 
 namespace vuzad {

@@ -1,6 +1,6 @@
 // The entry point and initialiser of the indicator module `_lib`.
-#include "core/version.hpp"
 #include "lib/registry.hpp"
+#include "modules/version.hpp"
 #include "py/module.hpp"
 
 namespace vuzad::lib {
