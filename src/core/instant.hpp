@@ -46,7 +46,12 @@ constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept {
     const std::int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
-constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) noexcept { return a - floor_div(a, b) * b; }
+// From the truncated remainder: a - floor_div(a, b) * b overflows for an `a`
+// within b of the least int64, whose floored quotient times b is below it.
+constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) noexcept {
+    const std::int64_t r = a % b;
+    return r < 0 ? r + b : r;
+}
 
 // Milliseconds since the epoch, rounded down (also before 1970): the
 // fraction is never negative, so truncating it rounds down. Inline, as every
