@@ -1,12 +1,14 @@
 import datetime as dt
 import math
 import struct
+import subprocess
 import sys
+import textwrap
 
 import pytest
 
 from vuzad_core import Ctx, Ohlcv, OhlcvBar, Timeframe
-from conftest import HOUR, HOURLY_T0 as T0, fields, frame, hourly_bar, hourly_store, internal_fault, utc
+from conftest import ASAN, HOUR, HOURLY_T0 as T0, fields, frame, hourly_bar, hourly_store, internal_fault, utc
 
 COLUMNS = ["open_time", "close_time", "open", "high", "low", "close", "volume"]
 
@@ -400,6 +402,74 @@ def test_from_pandas_column_errors(columns, error):
         Ohlcv.from_pandas(Recording(**columns))
 
 
+class WritesInto:
+    """A number whose conversion writes 99.0 into `target[0]`."""
+
+    def __init__(self, target):
+        self.target = target
+
+    def __float__(self):
+        self.target[0] = 99.0
+        return 1.0
+
+
+class WritingColumns:
+    """Columns as properties: reading "high" writes into the open column."""
+
+    def __init__(self, open_column):
+        self._open = open_column
+
+    @property
+    def open(self):
+        return self._open
+
+    @property
+    def high(self):
+        self._open[0] = 99.0
+        return [1.0]
+
+
+@pytest.mark.parametrize("make", [
+    lambda a: frame(open=a, high=[WritesInto(a)]),
+    lambda a: frame(open=a, close=a, volume=memoryview(a), high=[WritesInto(a)]),
+    WritingColumns,
+], ids=["a later element conversion", "three buffer columns, then an element conversion", "a later attribute read"])
+def test_from_pandas_reads_a_buffer_column_before_the_next_column(make):
+    # A column read in one pass holds the values it had when it was read,
+    # whatever code that reading later columns runs writes into its buffer.
+    import array
+    o = Ohlcv.from_pandas(make(array.array("d", [1.0])))
+    assert o.open == [1.0] and o.high == [1.0]
+
+
+@pytest.mark.skipif(ASAN, reason="AddressSanitizer's quarantine keeps freed memory resident")
+def test_from_pandas_loads_a_frame_beside_its_bars_alone(pd):
+    # In a child process, to read its own peak resident memory: loading a
+    # frame of float64 and UTC datetime64 columns adds about the store's bars
+    # (88 bytes each) to it, not a copy of every column besides.
+    code = textwrap.dedent(
+        """
+        import numpy as np, pandas as pd, vuzad_core as vc
+        def resident(key):
+            return int(next(l for l in open("/proc/self/status") if l.startswith(key)).split()[1]) * 1024
+        n = 300_000
+        t = pd.Series(pd.to_datetime(1_700_000_000_000_000_000 + np.arange(n) * 60_000_000_000, utc=True))
+        close = np.linspace(100.0, 200.0, n)
+        df = pd.DataFrame({"open_time": t, "close_time": t + pd.Timedelta(minutes=1), "open": close,
+                           "high": close + 1, "low": close - 1, "close": close, "volume": close})
+        vc.Ohlcv.from_pandas(df.head(10))
+        before = resident("VmRSS:")
+        open("/proc/self/clear_refs", "w").write("5")  # the peak, from here on
+        store = vc.Ohlcv.from_pandas(df)
+        print((resident("VmHWM:") - before) / (88 * n))
+        assert store.close == close.tolist() and store.open_time == t.tolist()
+        """
+    )
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    assert out.returncode == 0, out.stderr
+    assert float(out.stdout) <= 1.3
+
+
 def test_from_pandas_timeframe_argument():
     with pytest.raises(TypeError) as info:
         Ohlcv.from_pandas(frame(close=[1.0]), "1h")
@@ -542,7 +612,10 @@ TIME_COUNTS = {
     "s": [0, -1, 1_700_000_000, None, -62_135_596_800, 253_402_300_799],
     "ms": [0, -1, -1_001, 1_700_000_000_123, None, 253_402_300_799_999],
     "us": [0, -1, 1_700_000_000_123_456, None, -62_135_596_800_000_000, 253_402_300_799_999_999],
-    "ns": [0, -500, -1_500, 1_499, -86_400_000_000_001, 1_700_000_000_123_456_789, None],
+    "ns": [0, -500, -1_500, 1_499, -86_400_000_000_001, 1_700_000_000_123_456_789, None,
+           # Timestamp.min and the rest of the first second of the range, whose
+           # floored second times 10**9 is below the least int64
+           -(2**63) + 1, -9_223_372_036_000_000_001],
 }
 
 
@@ -582,7 +655,7 @@ TIME_SERIES = {
     "UTC empty": lambda pd: utc_series(pd, "ns", []),
     "object empty": lambda pd: pd.Series([], dtype=object),
     "object Timestamps": lambda pd: utc_series(pd, "ns").astype(object),
-    "labels not a range": lambda pd: utc_series(pd, "ns").set_axis(range(70, 0, -10)),
+    "labels not a range": lambda pd: utc_series(pd, "ns").set_axis(range(10 * len(TIME_COUNTS["ns"]), 0, -10)),
     "Series subclass": lambda pd: type("SeriesSubclass", (pd.Series,), {})(utc_series(pd, "ns")),
     "DatetimeIndex": lambda pd: pd.DatetimeIndex(utc_series(pd, "ns")),
     "beyond year 9999": lambda pd: utc_series(pd, "s", [0, 253_402_300_800]),
