@@ -300,9 +300,4 @@ std::vector<std::optional<Instant>> time_elements(PyObject* o) {
     return sequence_to_vector<std::optional<Instant>>(o, ColumnTime{});
 }
 
-std::vector<std::optional<Instant>> time_column_from_py(PyObject* o) {
-    if (std::optional<UtcCounts> counts = UtcCounts::of(o)) return counts->to_vector();
-    return time_elements(o);
-}
-
 }  // namespace vuzad::py

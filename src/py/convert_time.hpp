@@ -40,8 +40,4 @@ private:
     std::int64_t per_second_;  // counts in one second
 };
 
-// A time column: its counts in one pass where it is such a Series (UtcCounts),
-// else element by element.
-std::vector<std::optional<Instant>> time_column_from_py(PyObject* o);
-
 }  // namespace vuzad::py
