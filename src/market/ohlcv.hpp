@@ -166,7 +166,8 @@ private:
 // room)`, which gives elements [from, from + n) either in its own storage or
 // copied into `room` (space for n), and points at them. A load fills the
 // bars from parts of each column in turn, so that a column read in one pass
-// is never held whole beside the bars.
+// is never held whole beside the bars. Made for one call, as the reference
+// to its reader is.
 template <class T>
 struct ColumnParts {
     std::size_t size;
