@@ -181,11 +181,11 @@ std::vector<T> NativeBuffer<T>::to_vector() const {
     out.reserve(size_);
     advise_huge_pages(out.data(), size_ * sizeof(T));
     std::array<T, buffer_part> part;
-    for (std::size_t from = 0; from < size_; from += part.size()) {
-        const std::span<T> chunk(part.data(), std::min(part.size(), size_ - from));
+    for_each_part(size_, [&](std::size_t from, std::size_t n) {
+        const std::span<T> chunk(part.data(), n);
         copy(from, chunk);
         out.insert(out.end(), chunk.begin(), chunk.end());
-    }
+    });
     return out;
 }
 

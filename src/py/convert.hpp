@@ -2,6 +2,7 @@
 // Conversions between Python objects and native values: `from_py<T>` and `to_py`.
 // Conversion failures raise TypeError (or the interpreter's own error); the
 // argument wrappers add the "argument '<name>': " prefix.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -184,6 +185,13 @@ bool type_is(PyTypeObject* type, const char* module, const char* name);
 // The elements a one-pass read copies at a time: a part of each column of a
 // load and the bars made from them stay in a core's second-level cache.
 inline constexpr std::size_t buffer_part = 4096;
+
+// Calls `f(from, n)` for each part [from, from + n) of `size` elements in
+// order, each of `buffer_part` elements but the last.
+template <class F>
+void for_each_part(std::size_t size, F&& f) {
+    for (std::size_t from = 0; from < size; from += buffer_part) f(from, std::min(buffer_part, size - from));
+}
 
 // A buffer of native elements of type T (64-bit: float64 or int64),
 // one-dimensional and C-contiguous, of an exact numpy ndarray, array.array

@@ -207,15 +207,14 @@ bool in_datetime_range(const NativeBuffer<std::int64_t>& counts, std::int64_t pe
     if (per_second == nanos_per_second) return true;
     const std::int64_t least = first_second * per_second;
     const std::int64_t most = last_second * per_second + (per_second - 1);
-    std::vector<std::int64_t> part(std::min(buffer_part, counts.size()));
-    for (std::size_t from = 0; from < counts.size(); from += part.size()) {
-        const std::span<std::int64_t> chunk(part.data(), std::min(part.size(), counts.size() - from));
+    std::array<std::int64_t, buffer_part> part;
+    bool in_range = true;
+    for_each_part(counts.size(), [&](std::size_t from, std::size_t n) {
+        const std::span<std::int64_t> chunk(part.data(), n);
         counts.copy(from, chunk);
-        for (const std::int64_t count : chunk) {
-            if (count != missing_count && (count < least || count > most)) return false;
-        }
-    }
-    return true;
+        for (const std::int64_t count : chunk) in_range &= count == missing_count || (count >= least && count <= most);
+    });
+    return in_range;
 }
 
 // The instants of counts in units of 1 / PerSecond s, NaT absent. The
@@ -262,8 +261,8 @@ std::optional<UtcCounts> UtcCounts::of(PyObject* o) {
 
 void UtcCounts::copy(std::size_t from, std::span<std::optional<Instant>> out) const {
     std::array<std::int64_t, buffer_part> part;
-    for (std::size_t done = 0; done < out.size(); done += part.size()) {
-        const std::span<std::int64_t> counts(part.data(), std::min(part.size(), out.size() - done));
+    for_each_part(out.size(), [&](std::size_t done, std::size_t n) {
+        const std::span<std::int64_t> counts(part.data(), n);
         counts_.copy(from + done, counts);
         std::optional<Instant>* const times = out.data() + done;
         switch (per_second_) {
@@ -280,7 +279,7 @@ void UtcCounts::copy(std::size_t from, std::span<std::optional<Instant>> out) co
                 instants_of<nanos_per_second>(counts, times);
                 break;
         }
-    }
+    });
 }
 
 std::vector<std::optional<Instant>> UtcCounts::to_vector() const {
@@ -288,11 +287,11 @@ std::vector<std::optional<Instant>> UtcCounts::to_vector() const {
     out.reserve(size());
     advise_huge_pages(out.data(), size() * sizeof(out[0]));
     std::vector<std::optional<Instant>> part(std::min(buffer_part, size()));
-    for (std::size_t from = 0; from < size(); from += part.size()) {
-        const std::span<std::optional<Instant>> chunk(part.data(), std::min(part.size(), size() - from));
+    for_each_part(size(), [&](std::size_t from, std::size_t n) {
+        const std::span<std::optional<Instant>> chunk(part.data(), n);
         copy(from, chunk);
         out.insert(out.end(), chunk.begin(), chunk.end());
-    }
+    });
     return out;
 }
 
