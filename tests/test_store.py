@@ -1,4 +1,5 @@
 import datetime as dt
+import gc
 import math
 import struct
 import subprocess
@@ -677,6 +678,37 @@ def time_outcome(make):
 def test_a_time_column_reads_as_its_elements_do(pd, name):
     column = TIME_SERIES[name](pd)
     assert time_outcome(lambda: column) == time_outcome(lambda: list(column))
+
+
+class FreesItsFirstType:
+    """A time column whose iteration, between its two elements, frees the type
+    of the first (a NaT look-alike) and makes types until one lands at its
+    address, of which the second element is. `reused` says whether one did."""
+
+    reused = None
+
+    def __len__(self):
+        return 2
+
+    def __getitem__(self, i):
+        raise IndexError(i)
+
+    def __iter__(self):
+        missing = type("NaTType", (dt.datetime,), {"__module__": "pandas.fake"})
+        address = id(missing)
+        yield missing(2024, 1, 1)
+        del missing
+        gc.collect()
+        kept = [type("Later", (dt.datetime,), {})]
+        while id(kept[-1]) != address and len(kept) < 100:
+            kept.append(type("Later", (dt.datetime,), {}))
+        self.reused = id(kept[-1]) == address
+        yield kept[-1](2024, 1, 3, tzinfo=dt.timezone.utc)
+
+
+def test_a_time_column_knows_missing_times_by_a_type_it_holds():
+    column = FreesItsFirstType()
+    assert Ohlcv.from_pandas(frame(open_time=column)).open_time == [None, utc(2024, 1, 3)], column.reused
 
 
 def test_a_time_column_keeps_whole_microseconds_rounded_down(pd):
