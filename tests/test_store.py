@@ -463,7 +463,8 @@ def test_from_pandas_loads_a_frame_beside_its_bars_alone(pd):
         open("/proc/self/clear_refs", "w").write("5")  # the peak, from here on
         store = vc.Ohlcv.from_pandas(df)
         print((resident("VmHWM:") - before) / (88 * n))
-        assert store.close == close.tolist() and store.open_time == t.tolist()
+        back = store.to_pandas()
+        assert all((back[name] == df[name]).all() for name in df.columns)
         """
     )
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
