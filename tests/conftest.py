@@ -102,6 +102,11 @@ def ramp_store(n):
     return Ohlcv.from_bars(ramp_bars(n))
 
 
+# Whether this process runs under AddressSanitizer, whose reservations and
+# quarantine a measure of the address space or resident memory would count.
+ASAN = pathlib.Path("/proc/self/maps").exists() and "libasan" in pathlib.Path("/proc/self/maps").read_text()
+
+
 def frame(**columns):
     """An object with the given columns as attributes, all that
     `Ohlcv.from_pandas` reads of a data frame."""

@@ -97,6 +97,30 @@ def test_trade_direction():
         hash(long)
 
 
+class Index:
+    """An object whose `__index__` raises `error`, or returns it when it is a number."""
+
+    def __init__(self, error):
+        self.error = error
+
+    def __index__(self):
+        if isinstance(self.error, int):
+            return self.error
+        raise self.error
+
+
+@pytest.mark.parametrize("error", [TypeError("no"), 2**70])
+def test_trade_direction_against_what_is_not_an_index_is_identity(error):
+    assert not (TradeDirection.Long == Index(error)) and TradeDirection.Long != Index(error)
+
+
+@pytest.mark.parametrize("error", [KeyboardInterrupt(), ValueError("no"), MemoryError()])
+def test_trade_direction_comparison_raises_other_errors_of_index(error):
+    with pytest.raises(type(error)) as info:
+        TradeDirection.Long == Index(error)  # noqa: B015
+    assert info.value is error
+
+
 # ---- fill timing ----
 
 @pytest.mark.parametrize("on_close, entry_price, fill_bar, pnl, equity, net_equity", [

@@ -4,6 +4,7 @@ import importlib
 import subprocess
 import sys
 import textwrap
+import threading
 
 import pytest
 
@@ -205,6 +206,21 @@ def test_internal_fault_is_reported(capfd):
     assert "'MainThread'" in err and "timeframe.cpp" in err and str(info.value) in err
     # The interpreter and every object stay usable.
     assert Timeframe.Seconds(10).duration.total_seconds() == 10
+
+
+def test_a_long_fault_report_is_written_whole(capfd):
+    # The report names the thread: with a long name it passes 1,000 bytes,
+    # and its message comes last.
+    thread = threading.current_thread()
+    name, thread.name = thread.name, "t" * 1_200
+    try:
+        with internal_fault("Negative step is not supported"):
+            Ohlcv().slice(slice(None, None, -1))
+    finally:
+        thread.name = name
+    err = capfd.readouterr().err
+    assert f"thread '{'t' * 1_200}' stopped on an internal fault at " in err
+    assert err.endswith(":\nNegative step is not supported\n")
 
 
 def test_types_are_immutable_class_attributes_included():

@@ -5,7 +5,6 @@ nothing; a float buffer is read in one pass with exactly the result of the
 element-by-element path, as are pandas columns of float64."""
 import array
 import math
-import pathlib
 import struct
 import subprocess
 import sys
@@ -18,7 +17,7 @@ import pytest
 import _lib
 import vuzad_core as vc
 from vuzad_core import Backtest, Ohlcv, Signal
-from conftest import HOUR, HOURLY_T0 as T0, ctx_of, fields, frame, hourly_bar, same
+from conftest import ASAN, HOUR, HOURLY_T0 as T0, ctx_of, fields, frame, hourly_bar, same
 
 SMA = _lib.Incr_fn_sma_37499f
 BARSSINCE = _lib.Incr_fn_barssince_738b6b
@@ -124,9 +123,6 @@ def test_a_length_is_only_a_hint(name, hint):
     assert same(call(make(), LENGTH_HINTS[hint](items)), call(make(), list(items)))
 
 
-ASAN = pathlib.Path("/proc/self/maps").exists() and "libasan" in pathlib.Path("/proc/self/maps").read_text()
-
-
 @pytest.mark.skipif(ASAN, reason="AddressSanitizer reserves the address space that the limit would count")
 def test_an_allocation_that_fails_is_a_memory_error_and_changes_nothing():
     # A child process whose address space is capped just above what it uses:
@@ -154,6 +150,79 @@ def test_an_allocation_that_fails_is_a_memory_error_and_changes_nothing():
     )
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
     assert out.stdout.split("\n") == ["MemoryError"] * 4 + ["2 [nan, 2.0]", ""], out.stderr
+
+
+def run_child(code):
+    out = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=120)
+    assert out.returncode == 0, out.stderr
+    return out.stdout.split("\n")[:-1]
+
+
+def test_an_element_of_a_tuple_result_that_cannot_be_made_is_a_memory_error():
+    pytest.importorskip("_testcapi")
+    # The interpreter's allocator, made to fail the k-th allocation of one
+    # call from there on, with the free lists of floats and pairs emptied so
+    # that the results are allocated: each call raises MemoryError or
+    # returns a whole result, and no error is left behind.
+    outcomes = run_child(
+        """
+        import _testcapi, _lib, vuzad_core as vc
+        store = vc.Ohlcv.from_bars([vc.OhlcvBar(high=2.0 + i, low=0.5 + i) for i in range(50)])
+        seen = set()
+        for call in ("next", "collect"):
+            for k in range(40):
+                ctx = vc.Ctx(store)
+                ind = _lib.Incr_fn_aroon_7db472(ctx)
+                for _ in range(6):
+                    ctx.next()
+                    ind.next(3)
+                ctx.next()
+                taken = None
+                taken = [float(i) + 0.5 for i in range(5000)], [(i, -i) for i in range(5000)]
+                _testcapi.set_nomemory(k, k + 1)
+                try:
+                    result = ind.next(3) if call == "next" else ind.collect(3)
+                    outcome = "result"
+                except BaseException as e:
+                    outcome = type(e).__name__
+                finally:
+                    _testcapi.remove_mem_hooks()
+                if outcome == "result":
+                    repr(result)  # every element is there
+                seen.add((call, outcome))
+        for call, outcome in sorted(seen):
+            print(call, outcome)
+        """
+    )
+    assert {"collect MemoryError", "next MemoryError"} <= set(outcomes)
+    assert set(outcomes) <= {"collect MemoryError", "collect result", "next MemoryError", "next result"}
+
+
+def test_a_pandas_module_that_leaves_sys_modules_while_asked_is_not_used_after():
+    # The recognition of pandas columns asks sys.modules["pandas"] for its
+    # classes; this module removes itself there, dropping the interpreter's
+    # last reference to it, and the interpreter's fallback to `__getattr__`
+    # then uses it again.
+    lines = run_child(
+        """
+        import sys, types
+        import vuzad_core as vc
+
+        class Leaving(types.ModuleType):
+            def __getattribute__(self, name):
+                if name in ("Series", "Index"):
+                    sys.modules.pop("pandas", None)
+                    raise AttributeError(name)
+                return super().__getattribute__(name)
+
+            def __getattr__(self, name):
+                raise AttributeError(f"{type(self).__name__} {self.__dict__}")
+
+        sys.modules["pandas"] = Leaving("pandas")
+        print(vc.Ohlcv.from_pandas(types.SimpleNamespace(close=(1.0, 2.0))).close, "pandas" in sys.modules)
+        """
+    )
+    assert lines == ["[1.0, 2.0] False"]
 
 
 # ---- float buffers ----

@@ -1,12 +1,15 @@
 import datetime as dt
+import gc
 import math
 import struct
+import subprocess
 import sys
+import textwrap
 
 import pytest
 
 from vuzad_core import Ctx, Ohlcv, OhlcvBar, Timeframe
-from conftest import HOUR, HOURLY_T0 as T0, fields, frame, hourly_bar, hourly_store, internal_fault, utc
+from conftest import ASAN, HOUR, HOURLY_T0 as T0, fields, frame, hourly_bar, hourly_store, internal_fault, utc
 
 COLUMNS = ["open_time", "close_time", "open", "high", "low", "close", "volume"]
 
@@ -400,6 +403,75 @@ def test_from_pandas_column_errors(columns, error):
         Ohlcv.from_pandas(Recording(**columns))
 
 
+class WritesInto:
+    """A number whose conversion writes 99.0 into `target[0]`."""
+
+    def __init__(self, target):
+        self.target = target
+
+    def __float__(self):
+        self.target[0] = 99.0
+        return 1.0
+
+
+class WritingColumns:
+    """Columns as properties: reading "high" writes into the open column."""
+
+    def __init__(self, open_column):
+        self._open = open_column
+
+    @property
+    def open(self):
+        return self._open
+
+    @property
+    def high(self):
+        self._open[0] = 99.0
+        return [1.0]
+
+
+@pytest.mark.parametrize("make", [
+    lambda a: frame(open=a, high=[WritesInto(a)]),
+    lambda a: frame(open=a, close=a, volume=memoryview(a), high=[WritesInto(a)]),
+    WritingColumns,
+], ids=["a later element conversion", "three buffer columns, then an element conversion", "a later attribute read"])
+def test_from_pandas_reads_a_buffer_column_before_the_next_column(make):
+    # A column read in one pass holds the values it had when it was read,
+    # whatever code that reading later columns runs writes into its buffer.
+    import array
+    o = Ohlcv.from_pandas(make(array.array("d", [1.0])))
+    assert o.open == [1.0] and o.high == [1.0]
+
+
+@pytest.mark.skipif(ASAN, reason="AddressSanitizer's quarantine keeps freed memory resident")
+def test_from_pandas_loads_a_frame_beside_its_bars_alone(pd):
+    # In a child process, to read its own peak resident memory: loading a
+    # frame of float64 and UTC datetime64 columns adds about the store's bars
+    # (88 bytes each) to it, not a copy of every column besides.
+    code = textwrap.dedent(
+        """
+        import numpy as np, pandas as pd, vuzad_core as vc
+        def resident(key):
+            return int(next(l for l in open("/proc/self/status") if l.startswith(key)).split()[1]) * 1024
+        n = 300_000
+        t = pd.Series(pd.to_datetime(1_700_000_000_000_000_000 + np.arange(n) * 60_000_000_000, utc=True))
+        close = np.linspace(100.0, 200.0, n)
+        df = pd.DataFrame({"open_time": t, "close_time": t + pd.Timedelta(minutes=1), "open": close,
+                           "high": close + 1, "low": close - 1, "close": close, "volume": close})
+        vc.Ohlcv.from_pandas(df.head(10))
+        before = resident("VmRSS:")
+        open("/proc/self/clear_refs", "w").write("5")  # the peak, from here on
+        store = vc.Ohlcv.from_pandas(df)
+        print((resident("VmHWM:") - before) / (88 * n))
+        back = store.to_pandas()
+        assert all((back[name] == df[name]).all() for name in df.columns)
+        """
+    )
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    assert out.returncode == 0, out.stderr
+    assert float(out.stdout) <= 1.3
+
+
 def test_from_pandas_timeframe_argument():
     with pytest.raises(TypeError) as info:
         Ohlcv.from_pandas(frame(close=[1.0]), "1h")
@@ -542,7 +614,10 @@ TIME_COUNTS = {
     "s": [0, -1, 1_700_000_000, None, -62_135_596_800, 253_402_300_799],
     "ms": [0, -1, -1_001, 1_700_000_000_123, None, 253_402_300_799_999],
     "us": [0, -1, 1_700_000_000_123_456, None, -62_135_596_800_000_000, 253_402_300_799_999_999],
-    "ns": [0, -500, -1_500, 1_499, -86_400_000_000_001, 1_700_000_000_123_456_789, None],
+    "ns": [0, -500, -1_500, 1_499, -86_400_000_000_001, 1_700_000_000_123_456_789, None,
+           # Timestamp.min and the rest of the first second of the range, whose
+           # floored second times 10**9 is below the least int64
+           -(2**63) + 1, -9_223_372_036_000_000_001],
 }
 
 
@@ -582,7 +657,7 @@ TIME_SERIES = {
     "UTC empty": lambda pd: utc_series(pd, "ns", []),
     "object empty": lambda pd: pd.Series([], dtype=object),
     "object Timestamps": lambda pd: utc_series(pd, "ns").astype(object),
-    "labels not a range": lambda pd: utc_series(pd, "ns").set_axis(range(70, 0, -10)),
+    "labels not a range": lambda pd: utc_series(pd, "ns").set_axis(range(10 * len(TIME_COUNTS["ns"]), 0, -10)),
     "Series subclass": lambda pd: type("SeriesSubclass", (pd.Series,), {})(utc_series(pd, "ns")),
     "DatetimeIndex": lambda pd: pd.DatetimeIndex(utc_series(pd, "ns")),
     "beyond year 9999": lambda pd: utc_series(pd, "s", [0, 253_402_300_800]),
@@ -604,6 +679,37 @@ def time_outcome(make):
 def test_a_time_column_reads_as_its_elements_do(pd, name):
     column = TIME_SERIES[name](pd)
     assert time_outcome(lambda: column) == time_outcome(lambda: list(column))
+
+
+class FreesItsFirstType:
+    """A time column whose iteration, between its two elements, frees the type
+    of the first (a NaT look-alike) and makes types until one lands at its
+    address, of which the second element is. `reused` says whether one did."""
+
+    reused = None
+
+    def __len__(self):
+        return 2
+
+    def __getitem__(self, i):
+        raise IndexError(i)
+
+    def __iter__(self):
+        missing = type("NaTType", (dt.datetime,), {"__module__": "pandas.fake"})
+        address = id(missing)
+        yield missing(2024, 1, 1)
+        del missing
+        gc.collect()
+        kept = [type("Later", (dt.datetime,), {})]
+        while id(kept[-1]) != address and len(kept) < 100:
+            kept.append(type("Later", (dt.datetime,), {}))
+        self.reused = id(kept[-1]) == address
+        yield kept[-1](2024, 1, 3, tzinfo=dt.timezone.utc)
+
+
+def test_a_time_column_knows_missing_times_by_a_type_it_holds():
+    column = FreesItsFirstType()
+    assert Ohlcv.from_pandas(frame(open_time=column)).open_time == [None, utc(2024, 1, 3)], column.reused
 
 
 def test_a_time_column_keeps_whole_microseconds_rounded_down(pd):

@@ -63,7 +63,7 @@ void PyBacktest::display() const {
     if (py::Ref out = py::Ref::borrow(PySys_GetObject("stdout")); out && out.get() != Py_None) {
         py::Ref flush = py::Ref::steal(PyObject_GetAttrString(out.get(), "flush"));
         if (flush) {
-            py::checked(PyObject_CallNoArgs(flush.get()));
+            const py::Ref flushed = py::checked(PyObject_CallNoArgs(flush.get()));
         } else if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
             PyErr_Clear();
         } else {

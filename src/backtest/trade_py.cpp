@@ -91,7 +91,10 @@ py::Ref PyTradeDirection::compare(PyObject* other, int op) const {
         try {
             n = py::from_py<std::int64_t>(other);
         } catch (const py::ErrorAlreadySet&) {
-            // Not an integer in range: the interpreter falls back to identity.
+            // Not an integer, or not one in range: the interpreter falls back
+            // to identity. Any other error (KeyboardInterrupt from `__index__`,
+            // a MemoryError) is the caller's.
+            if (!PyErr_ExceptionMatches(PyExc_TypeError) && !PyErr_ExceptionMatches(PyExc_OverflowError)) throw;
             PyErr_Clear();
             return not_implemented();
         }

@@ -11,7 +11,7 @@ namespace vuzad {
 
 // Asks for huge pages under the `bytes` from `data` on, a buffer just
 // reserved and about to be filled in one pass. Fresh memory is faulted in a
-// page at a time on its first touch; for a store of a million bars (72 MB)
+// page at a time on its first touch; for a store of a million bars (88 MB)
 // 4 KiB faults cost more than writing the bars, 2 MiB ones a small part of
 // it. Only whole huge pages inside the buffer are advised, so nothing
 // outside it changes; where the system has no such advice this does nothing.

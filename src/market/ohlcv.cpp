@@ -159,27 +159,38 @@ namespace {
 
 // The length of a present column, checked against the common length `n`
 // (taken from the first present column when none was seen yet).
-template <class Column>
-void check_column(const std::optional<Column>& column, const char* name, std::optional<std::size_t>& n) {
+template <class T>
+void check_column(const std::optional<ColumnParts<T>>& column, const char* name, std::optional<std::size_t>& n) {
     if (!column) return;
-    if (!n) n = column->size();
-    if (column->size() != *n) {
+    if (!n) n = column->size;
+    if (column->size != *n) {
         fault(std::string("assertion failed: ") + name + ".is_none() || " + name + ".as_ref().unwrap().len() == len");
     }
 }
 
-template <class Column>
-auto element_or(const std::optional<Column>& column, std::size_t i, typename Column::value_type absent) {
-    return column ? (*column)[i] : absent;
-}
+// The room a column's parts are read into; an absent column's room holds
+// its absent value throughout, and is what each of its parts points at.
+template <class T>
+class PartRoom {
+public:
+    PartRoom(const std::optional<ColumnParts<T>>& column, std::size_t part, T absent)
+        : column_(column), room_(part, absent) {}
+    const T* read(std::size_t from, std::size_t n) {
+        return column_ ? column_->read(from, n, room_.data()) : room_.data();
+    }
+
+private:
+    const std::optional<ColumnParts<T>>& column_;
+    std::vector<T> room_;
+};
 
 }  // namespace
 
-std::vector<OhlcvBar> zip_ohlcv_bars(const std::optional<TimeColumn>& open_time,
-                                     const std::optional<TimeColumn>& close_time,
-                                     const std::optional<PriceColumn>& open, const std::optional<PriceColumn>& high,
-                                     const std::optional<PriceColumn>& low, const std::optional<PriceColumn>& close,
-                                     const std::optional<PriceColumn>& volume) {
+std::vector<OhlcvBar> zip_ohlcv_bars(const std::optional<TimeParts>& open_time,
+                                     const std::optional<TimeParts>& close_time, const std::optional<PriceParts>& open,
+                                     const std::optional<PriceParts>& high, const std::optional<PriceParts>& low,
+                                     const std::optional<PriceParts>& close, const std::optional<PriceParts>& volume,
+                                     std::size_t part) {
     std::optional<std::size_t> len;
     check_column(open_time, "open_time", len);
     check_column(close_time, "close_time", len);
@@ -189,19 +200,24 @@ std::vector<OhlcvBar> zip_ohlcv_bars(const std::optional<TimeColumn>& open_time,
     check_column(close, "close", len);
     check_column(volume, "volume", len);
     const std::size_t n = len.value_or(0);
+    part = std::max<std::size_t>(std::min(part, n), 1);
+    PartRoom<std::optional<Instant>> open_times(open_time, part, std::nullopt),
+        close_times(close_time, part, std::nullopt);
+    PartRoom<double> opens(open, part, nan_value), highs(high, part, nan_value), lows(low, part, nan_value),
+        closes(close, part, nan_value), volumes(volume, part, nan_value);
     std::vector<OhlcvBar> bars;
     bars.reserve(n);
     advise_huge_pages(bars.data(), n * sizeof(OhlcvBar));
-    for (std::size_t i = 0; i < n; ++i) {
-        bars.push_back(OhlcvBar{
-            element_or(open_time, i, std::nullopt),
-            element_or(close_time, i, std::nullopt),
-            element_or(open, i, nan_value),
-            element_or(high, i, nan_value),
-            element_or(low, i, nan_value),
-            element_or(close, i, nan_value),
-            element_or(volume, i, nan_value),
-        });
+    for (std::size_t from = 0; from < n; from += part) {
+        const std::size_t k = std::min(part, n - from);
+        const std::optional<Instant>* ot = open_times.read(from, k);
+        const std::optional<Instant>* ct = close_times.read(from, k);
+        const double* o = opens.read(from, k);
+        const double* h = highs.read(from, k);
+        const double* l = lows.read(from, k);
+        const double* c = closes.read(from, k);
+        const double* v = volumes.read(from, k);
+        for (std::size_t i = 0; i < k; ++i) bars.push_back(OhlcvBar{ot[i], ct[i], o[i], h[i], l[i], c[i], v[i]});
     }
     return bars;
 }

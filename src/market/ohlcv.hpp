@@ -162,15 +162,30 @@ private:
     std::shared_ptr<Store> inner_;
 };
 
-// Bars from seven optional columns. The length is that of the first present
-// column (none: no bars); every other present column must have that length,
-// else a fault names the first that differs. An absent price column gives
-// NaN, an absent time column no instant.
-std::vector<OhlcvBar> zip_ohlcv_bars(const std::optional<TimeColumn>& open_time,
-                                     const std::optional<TimeColumn>& close_time,
-                                     const std::optional<PriceColumn>& open, const std::optional<PriceColumn>& high,
-                                     const std::optional<PriceColumn>& low, const std::optional<PriceColumn>& close,
-                                     const std::optional<PriceColumn>& volume);
+// A column handed out a part at a time: `size` elements, and `read(from, n,
+// room)`, which gives elements [from, from + n) either in its own storage or
+// copied into `room` (space for n), and points at them. A load fills the
+// bars from parts of each column in turn, so that a column read in one pass
+// is never held whole beside the bars. Made for one call, as the reference
+// to its reader is.
+template <class T>
+struct ColumnParts {
+    std::size_t size;
+    FunctionRef<const T*(std::size_t from, std::size_t n, T* room)> read;
+};
+
+using TimeParts = ColumnParts<std::optional<Instant>>;
+using PriceParts = ColumnParts<double>;
+
+// Bars from seven optional columns, `part` bars at a time. The length is
+// that of the first present column (none: no bars); every other present
+// column must have that length, else a fault names the first that differs.
+// An absent price column gives NaN, an absent time column no instant.
+std::vector<OhlcvBar> zip_ohlcv_bars(const std::optional<TimeParts>& open_time,
+                                     const std::optional<TimeParts>& close_time, const std::optional<PriceParts>& open,
+                                     const std::optional<PriceParts>& high, const std::optional<PriceParts>& low,
+                                     const std::optional<PriceParts>& close, const std::optional<PriceParts>& volume,
+                                     std::size_t part);
 
 // The problem lines of a sequence of bars, in the order they are reported;
 // empty when nothing was found.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <utility>
+#include <variant>
 
 #include "core/fault.hpp"
 #include "market/resample.hpp"
@@ -54,7 +56,7 @@ auto column_of(const PyOhlcv& o) {
 // any other error is raised.
 bool has_attribute(PyObject* obj, const char* name) {
     if (PyObject* value = PyObject_GetAttrString(obj, name)) {
-        py::Ref::steal(value);
+        const py::Ref held = py::Ref::steal(value);
         return true;
     }
     if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw py::ErrorAlreadySet{};
@@ -62,38 +64,128 @@ bool has_attribute(PyObject* obj, const char* name) {
     return false;
 }
 
-// The attribute `name` of `df`, which `df` has, converted by `convert`;
-// absent when it is None. A str is text, not a column.
-template <class Column>
-std::optional<Column> column_value(PyObject* df, const char* name, Column (*convert)(PyObject*)) {
+// The attribute `name` of `df`, which `df` has; empty when it is None. A
+// str is text, not a column.
+py::Ref column_value(PyObject* df, const char* name) {
     py::Ref value = py::checked(PyObject_GetAttrString(df, name));
-    if (value.get() == Py_None) return std::nullopt;
+    if (value.get() == Py_None) return {};
     if (PyUnicode_Check(value.get())) {
         py::raise_type_error(std::string("column '") + name + "' is a str, not a sequence of values");
     }
-    return convert(value.get());
+    return value;
 }
 
-// The column `name` of `df`: one read to learn whether it is there, one for
-// its value.
-template <class Column>
-std::optional<Column> read_column(PyObject* df, const char* name, Column (*convert)(PyObject*)) {
-    if (!has_attribute(df, name)) return std::nullopt;
-    return column_value(df, name, convert);
+// A column of a load: its values converted element by element, or a buffer
+// that the bars are filled from a part at a time (NativeBuffer, UtcCounts).
+template <class T, class Buffer>
+class LoadColumn {
+public:
+    explicit LoadColumn(std::variant<std::vector<T>, Buffer> values) : values_(std::move(values)) {}
+    // The buffer's elements copied now, for a column whose buffer may change
+    // before the bars are made.
+    void settle() {
+        if (const Buffer* buffer = std::get_if<Buffer>(&values_)) values_ = buffer->to_vector();
+    }
+    // Parts of a vector are its own elements; a buffer's are copied into the room.
+    const T* operator()(std::size_t from, std::size_t n, T* room) const {
+        if (const auto* v = std::get_if<std::vector<T>>(&values_)) return v->data() + from;
+        std::get<Buffer>(values_).copy(from, std::span<T>(room, n));
+        return room;
+    }
+    // Valid while this column lives.
+    ColumnParts<T> parts() const {
+        return {std::visit([](const auto& v) -> std::size_t { return v.size(); }, values_), *this};
+    }
+
+private:
+    std::variant<std::vector<T>, Buffer> values_;
+};
+
+using PriceLoad = LoadColumn<double, py::NativeBuffer<double>>;
+using TimeLoad = LoadColumn<std::optional<Instant>, py::UtcCounts>;
+
+// Whether reading an attribute of `df` runs only pandas' code or none: a
+// pandas DataFrame, or a types.SimpleNamespace.
+bool attributes_run_no_caller_code(PyObject* df) {
+    return py::is_pandas(df, "DataFrame") || py::type_is(Py_TYPE(df), "types", "SimpleNamespace");
 }
 
-// Each column through the sequence conversion of its element type, which
-// reads a float buffer, a pandas column of float64 or one of datetime64 in
-// UTC in one pass, and any other sequence element by element.
-std::optional<PriceColumn> read_price_column(PyObject* df, const char* name) {
-    return read_column(df, name, &py::from_py<PriceColumn>);
-}
+// The seven columns of `df`, each through the sequence conversion of its
+// element type: a float buffer, a pandas column of float64 or one of
+// datetime64 in UTC is read in one pass, any other sequence element by
+// element. The one-pass columns are copied when the bars are filled, so that
+// a frame is loaded beside its bars alone, not beside a copy of every column
+// too; that is only done where no code of the caller can run between the
+// reading of a column and the bars, which could write into its buffer: a
+// frame whose attributes run none, and no later column read element by
+// element (whose elements' conversions may run any code).
+class FrameColumns {
+public:
+    explicit FrameColumns(PyObject* df) : df_(df), defer_(attributes_run_no_caller_code(df)) {
+        // Attributes, not items, in a fixed order: any object with one
+        // attribute per column serves. The first failing column ends the call.
+        open_ = price("open");
+        high_ = price("high");
+        low_ = price("low");
+        close_ = price("close");
+        volume_ = price("volume");
+        open_time_ = time("open_time");
+        close_time_ = time("close_time");
+    }
 
-// The attribute `name`, or "time" when `df` has no attribute `name`.
-std::optional<TimeColumn> read_time_column(PyObject* df, const char* name) {
-    if (has_attribute(df, name)) return column_value(df, name, &py::time_column_from_py);
-    return read_column(df, "time", &py::time_column_from_py);
-}
+    std::vector<OhlcvBar> bars() const {
+        return zip_ohlcv_bars(parts(open_time_), parts(close_time_), parts(open_), parts(high_), parts(low_),
+                              parts(close_), parts(volume_), py::buffer_part);
+    }
+
+private:
+    std::optional<PriceLoad> price(const char* name) {
+        if (!has_attribute(df_, name)) return std::nullopt;
+        return column(column_value(df_, name), &py::float_column_buffer, &py::float_elements);
+    }
+
+    // The attribute `name`, or "time" when `df` has no attribute `name`.
+    std::optional<TimeLoad> time(const char* name) {
+        if (!has_attribute(df_, name)) {
+            name = "time";
+            if (!has_attribute(df_, name)) return std::nullopt;
+        }
+        return column(column_value(df_, name), &py::UtcCounts::of, &py::time_elements);
+    }
+
+    template <class T, class Buffer>
+    std::optional<LoadColumn<T, Buffer>> column(const py::Ref& value, std::optional<Buffer> (*buffer)(PyObject*),
+                                                std::vector<T> (*elements)(PyObject*)) {
+        if (!value) return std::nullopt;
+        if (std::optional<Buffer> b = buffer(value.get())) {
+            std::optional<LoadColumn<T, Buffer>> out(std::in_place, std::move(*b));
+            if (!defer_) out->settle();
+            return out;
+        }
+        settle_all();
+        return std::optional<LoadColumn<T, Buffer>>(std::in_place, elements(value.get()));
+    }
+
+    void settle_all() {
+        for (std::optional<PriceLoad>* c : {&open_, &high_, &low_, &close_, &volume_}) {
+            if (*c) (*c)->settle();
+        }
+        for (std::optional<TimeLoad>* c : {&open_time_, &close_time_}) {
+            if (*c) (*c)->settle();
+        }
+    }
+
+    template <class C>
+    static auto parts(const std::optional<C>& column) -> std::optional<decltype(column->parts())> {
+        if (!column) return std::nullopt;
+        return column->parts();
+    }
+
+    PyObject* df_;
+    bool defer_;
+    std::optional<PriceLoad> open_, high_, low_, close_, volume_;
+    std::optional<TimeLoad> open_time_, close_time_;
+};
 
 }  // namespace
 
@@ -102,16 +194,7 @@ PyOhlcv PyOhlcv::from_bars(std::vector<PyOhlcvBar> bars) {
 }
 
 PyOhlcv PyOhlcv::from_pandas(py::Obj df, std::optional<PyTimeframe> timeframe) {
-    // Attributes, not items, in a fixed order: any object with one attribute
-    // per column serves. The first failing column ends the call.
-    std::optional<PriceColumn> open = read_price_column(df.ptr, "open");
-    std::optional<PriceColumn> high = read_price_column(df.ptr, "high");
-    std::optional<PriceColumn> low = read_price_column(df.ptr, "low");
-    std::optional<PriceColumn> close = read_price_column(df.ptr, "close");
-    std::optional<PriceColumn> volume = read_price_column(df.ptr, "volume");
-    std::optional<TimeColumn> open_time = read_time_column(df.ptr, "open_time");
-    std::optional<TimeColumn> close_time = read_time_column(df.ptr, "close_time");
-    ArcOhlcv store = ArcOhlcv::from_bars(zip_ohlcv_bars(open_time, close_time, open, high, low, close, volume));
+    ArcOhlcv store = ArcOhlcv::from_bars(FrameColumns(df.ptr).bars());
     if (timeframe) store.set_timeframe(timeframe->value);
     return PyOhlcv{std::move(store)};
 }

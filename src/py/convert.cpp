@@ -1,9 +1,11 @@
 #include "py/convert.hpp"
 
 #include <algorithm>
-#include <initializer_list>
+#include <array>
 #include <limits>
+#include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "core/memory.hpp"
@@ -27,11 +29,6 @@ std::int32_t Convert<std::int32_t>::from(PyObject* o) {
     return static_cast<std::int32_t>(v);
 }
 
-namespace {
-
-// Whether `type` is the class `name` of the module `module`, by its own
-// `__name__` and `__module__`: how objects of numpy and array are known
-// without importing them.
 bool type_is(PyTypeObject* type, const char* module, const char* name) {
     PyObject* t = reinterpret_cast<PyObject*>(type);
     Ref type_name = attribute<"__name__">(t);
@@ -39,8 +36,6 @@ bool type_is(PyTypeObject* type, const char* module, const char* name) {
     Ref type_module = attribute<"__module__">(t);
     return PyUnicode_Check(type_module.get()) && PyUnicode_CompareWithASCIIString(type_module.get(), module) == 0;
 }
-
-}  // namespace
 
 bool Convert<bool>::from_other(PyObject* o) {
     PyTypeObject* type = Py_TYPE(o);
@@ -111,7 +106,7 @@ bool attribute_is_true(PyObject* o, PyObject* name) {
 // Whether the view's elements are native ones of one of `letters`, in the
 // struct module's notation ("d" or "@d" for a double), `size` bytes each.
 // Formats with an explicit byte order go element by element.
-bool has_native_format(PyObject* view, std::initializer_list<const char*> letters, std::size_t size) {
+bool has_native_format(PyObject* view, std::span<const char* const> letters, std::size_t size) {
     Ref itemsize = attribute<"itemsize">(view);
     if (from_py<std::int64_t>(itemsize.get()) != static_cast<std::int64_t>(size)) return false;
     Ref format = attribute<"format">(view);
@@ -128,12 +123,21 @@ bool has_native_format(PyObject* view, std::initializer_list<const char*> letter
 // the 3.10 limited headers do not declare its flag.
 constexpr int writable_memory = 0x200;
 
-// A one-dimensional C-contiguous buffer of native elements of type T (of
-// one of the formats `letters`) copied into `out` in one pass; false, with
-// `out` left alone, for anything else.
+// The struct module's letters of a native element of type T: numpy's
+// int64 is "l" where a long has 64 bits, else "q".
 template <class T>
-bool read_buffer(PyObject* o, std::initializer_list<const char*> letters, std::vector<T>& out) {
-    if (!may_be_buffer(o)) return false;
+std::span<const char* const> native_letters() {
+    static constexpr std::array<const char*, 1> float64{"d"};
+    static constexpr std::array<const char*, 2> int64{"q", "l"};
+    if constexpr (std::is_same_v<T, double>) return float64;
+    return int64;
+}
+
+}  // namespace
+
+template <class T>
+std::optional<NativeBuffer<T>> NativeBuffer<T>::of(PyObject* o) {
+    if (!may_be_buffer(o)) return std::nullopt;
     PyObject* raw = PyMemoryView_FromObject(o);
     if (raw == nullptr) {
         // An array whose dtype cannot be exported (datetime64, for one) is
@@ -143,40 +147,60 @@ bool read_buffer(PyObject* o, std::initializer_list<const char*> letters, std::v
             throw ErrorAlreadySet{};
         }
         PyErr_Clear();
-        return false;
+        return std::nullopt;
     }
     const Ref view = Ref::steal(raw);
     Ref ndim = attribute<"ndim">(view.get());
-    if (from_py<std::int64_t>(ndim.get()) != 1 || !has_native_format(view.get(), letters, sizeof(T)) ||
+    if (from_py<std::int64_t>(ndim.get()) != 1 || !has_native_format(view.get(), native_letters<T>(), sizeof(T)) ||
         !attribute_is_true(view.get(), interned<"c_contiguous">())) {
-        return false;
+        return std::nullopt;
     }
     // The limited API has no buffer access of its own: the bytes are copied
-    // by assigning the source, seen as bytes, to a writable view of the vector.
-    const Ref bytes =
-        checked(PyObject_CallMethodObjArgs(view.get(), interned<"cast">(), interned<"B">(), nullptr));
+    // by assigning the source, seen as bytes, to a writable view of the target.
+    Ref bytes = checked(PyObject_CallMethodObjArgs(view.get(), interned<"cast">(), interned<"B">(), nullptr));
     const Py_ssize_t size = PyObject_Size(bytes.get());
     if (size < 0) throw ErrorAlreadySet{};
-    std::vector<T> values(static_cast<std::size_t>(size) / sizeof(T));
-    advise_huge_pages(values.data(), values.size() * sizeof(T));
-    if (!values.empty()) {
-        const Ref target =
-            checked(PyMemoryView_FromMemory(reinterpret_cast<char*>(values.data()), size, writable_memory));
-        if (PySequence_SetSlice(target.get(), 0, size, bytes.get()) < 0) throw ErrorAlreadySet{};
-    }
-    out = std::move(values);
-    return true;
+    return NativeBuffer(std::move(bytes), static_cast<std::size_t>(size) / sizeof(T));
 }
 
-}  // namespace
+template <class T>
+void NativeBuffer<T>::copy(std::size_t from, std::span<T> out) const {
+    if (out.empty()) return;
+    const auto begin = static_cast<Py_ssize_t>(from * sizeof(T));
+    const auto bytes = static_cast<Py_ssize_t>(out.size_bytes());
+    const Ref source = checked(PySequence_GetSlice(bytes_.get(), begin, begin + bytes));
+    const Ref target = checked(PyMemoryView_FromMemory(reinterpret_cast<char*>(out.data()), bytes, writable_memory));
+    if (PySequence_SetSlice(target.get(), 0, bytes, source.get()) < 0) throw ErrorAlreadySet{};
+}
+
+template <class T>
+std::vector<T> NativeBuffer<T>::to_vector() const {
+    // Filled through a part that stays in cache, so that the vector's pages
+    // are first touched after their advice, and written once.
+    std::vector<T> out;
+    out.reserve(size_);
+    advise_huge_pages(out.data(), size_ * sizeof(T));
+    std::array<T, buffer_part> part;
+    for_each_part(size_, [&](std::size_t from, std::size_t n) {
+        const std::span<T> chunk(part.data(), n);
+        copy(from, chunk);
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    });
+    return out;
+}
+
+template class NativeBuffer<double>;
+template class NativeBuffer<std::int64_t>;
 
 bool is_ndarray(PyObject* o) { return type_is(Py_TYPE(o), "numpy", "ndarray"); }
 
 bool is_pandas(PyObject* o, const char* name) {
-    // Borrowed: the module stays in sys.modules while this runs no Python code.
-    PyObject* pandas = PyDict_GetItemString(PyImport_GetModuleDict(), "pandas");
-    if (pandas == nullptr || !PyModule_Check(pandas)) return false;
-    PyObject* cls = PyObject_GetAttrString(pandas, name);
+    // Held: the lookup of `name` may run Python code (a module's own
+    // `__getattr__`, or a replacement in sys.modules) that removes the module
+    // from sys.modules, which would otherwise free it under the lookup.
+    const Ref pandas = Ref::borrow(PyDict_GetItemString(PyImport_GetModuleDict(), "pandas"));
+    if (!pandas || !PyModule_Check(pandas.get())) return false;
+    PyObject* cls = PyObject_GetAttrString(pandas.get(), name);
     if (cls == nullptr) {
         if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw ErrorAlreadySet{};
         PyErr_Clear();
@@ -185,44 +209,42 @@ bool is_pandas(PyObject* o, const char* name) {
     return Ref::steal(cls).get() == reinterpret_cast<PyObject*>(Py_TYPE(o));
 }
 
-bool read_float_buffer(PyObject* o, std::vector<double>& out) { return read_buffer<double>(o, {"d"}, out); }
-
-bool read_int64_buffer(PyObject* o, std::vector<std::int64_t>& out) {
-    // numpy's int64 is "l" where a long has 64 bits, else "q".
-    return read_buffer<std::int64_t>(o, {"q", "l"}, out);
-}
-
-std::vector<double> read_float_list(PyObject* list) {
-    std::vector<double> out;
-    out.reserve(static_cast<std::size_t>(PyList_Size(list)));
-    Py_ssize_t i = 0;
-    for (const Py_ssize_t n = PyList_Size(list); i < n; ++i) {
-        PyObject* item = PyList_GetItem(list, i);
-        if (!PyFloat_CheckExact(item)) break;
-        out.push_back(PyFloat_AsDouble(item));
-    }
-    // From the first other element on, a conversion may run Python code that
-    // changes the list: the size is read again at every step.
-    for (; i < PyList_Size(list); ++i) {
-        Ref item = Ref::borrow(PyList_GetItem(list, i));
-        out.push_back(from_py<double>(item.get()));
-    }
-    return out;
-}
-
-std::vector<double> Convert<std::vector<double>>::from(PyObject* o) {
-    if (PyList_Check(o)) return read_float_list(o);
-    std::vector<double> out;
-    if (read_float_buffer(o, out)) return out;
+std::optional<NativeBuffer<double>> float_column_buffer(PyObject* o) {
+    if (PyList_Check(o)) return std::nullopt;
+    if (auto buffer = NativeBuffer<double>::of(o)) return buffer;
     // A pandas column of float64, exactly a Series or an Index (a subclass
     // may iterate otherwise): its values, the array that its iteration
     // reads by position, as a buffer. Any other dtype, or values that are
     // not one contiguous float64 array, go element by element.
     if (is_pandas(o, "Series") || is_pandas(o, "Index")) {
         Ref values = attribute<"values">(o);
-        if (is_ndarray(values.get()) && read_float_buffer(values.get(), out)) return out;
+        if (is_ndarray(values.get())) return NativeBuffer<double>::of(values.get());
     }
-    return sequence_to_vector<double>(o, [](PyObject* item) { return from_py<double>(item); });
+    return std::nullopt;
+}
+
+std::vector<double> float_elements(PyObject* o) {
+    if (!PyList_Check(o)) return sequence_to_vector<double>(o, [](PyObject* item) { return from_py<double>(item); });
+    std::vector<double> out;
+    out.reserve(static_cast<std::size_t>(PyList_Size(o)));
+    Py_ssize_t i = 0;
+    for (const Py_ssize_t n = PyList_Size(o); i < n; ++i) {
+        PyObject* item = PyList_GetItem(o, i);
+        if (!PyFloat_CheckExact(item)) break;
+        out.push_back(PyFloat_AsDouble(item));
+    }
+    // From the first other element on, a conversion may run Python code that
+    // changes the list: the size is read again at every step.
+    for (; i < PyList_Size(o); ++i) {
+        Ref item = Ref::borrow(PyList_GetItem(o, i));
+        out.push_back(from_py<double>(item.get()));
+    }
+    return out;
+}
+
+std::vector<double> Convert<std::vector<double>>::from(PyObject* o) {
+    if (std::optional<NativeBuffer<double>> buffer = float_column_buffer(o)) return buffer->to_vector();
+    return float_elements(o);
 }
 
 }  // namespace vuzad::py

@@ -2,9 +2,11 @@
 // Conversions between Python objects and native values: `from_py<T>` and `to_py`.
 // Conversion failures raise TypeError (or the interpreter's own error); the
 // argument wrappers add the "argument '<name>': " prefix.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -175,17 +177,52 @@ std::vector<T> sequence_to_vector(PyObject* o, F&& convert) {
 bool is_ndarray(PyObject* o);
 bool is_pandas(PyObject* o, const char* name);
 
-// A buffer of native 64-bit elements, one-dimensional and C-contiguous, of
-// an exact numpy ndarray, array.array or memoryview, copied into `out` in one
-// pass: float64 ("d") for `read_float_buffer`, int64 for `read_int64_buffer`.
-// Returns false, and leaves `out` alone, for any other object.
-bool read_float_buffer(PyObject* o, std::vector<double>& out);
-bool read_int64_buffer(PyObject* o, std::vector<std::int64_t>& out);
+// Whether `type` is the class `name` of the module `module`, by its own
+// `__name__` and `__module__`: how objects of numpy and array are known
+// without importing them.
+bool type_is(PyTypeObject* type, const char* module, const char* name);
 
-// A list of floats, read as any list is (see walk_sequence), with exact
-// floats taken without a reference of their own: reading one runs no Python
-// code, so the list cannot change while they are read.
-std::vector<double> read_float_list(PyObject* list);
+// The elements a one-pass read copies at a time: a part of each column of a
+// load and the bars made from them stay in a core's second-level cache.
+inline constexpr std::size_t buffer_part = 4096;
+
+// Calls `f(from, n)` for each part [from, from + n) of `size` elements in
+// order, each of `buffer_part` elements but the last.
+template <class F>
+void for_each_part(std::size_t size, F&& f) {
+    for (std::size_t from = 0; from < size; from += buffer_part) f(from, std::min(buffer_part, size - from));
+}
+
+// A buffer of native elements of type T (64-bit: float64 or int64),
+// one-dimensional and C-contiguous, of an exact numpy ndarray, array.array
+// or memoryview, held open (its exporter cannot resize it meanwhile) and
+// copied a part at a time. Copying runs no Python code.
+template <class T>
+class NativeBuffer {
+public:
+    // The buffer of `o`; absent for any other object.
+    static std::optional<NativeBuffer> of(PyObject* o);
+    std::size_t size() const noexcept { return size_; }
+    // Copies elements [from, from + out.size()), which the buffer holds.
+    void copy(std::size_t from, std::span<T> out) const;
+    // All the elements: reserved, advised onto huge pages, then filled once.
+    std::vector<T> to_vector() const;
+
+private:
+    NativeBuffer(Ref bytes, std::size_t size) : bytes_(std::move(bytes)), size_(size) {}
+    Ref bytes_;  // the buffer seen as unsigned bytes
+    std::size_t size_;
+};
+
+// A column of floats with a buffer that a one-pass read copies: a float64
+// buffer, or an exact pandas Series or Index of float64 with its values in
+// one contiguous array. Absent for any other object, a list included.
+std::optional<NativeBuffer<double>> float_column_buffer(PyObject* o);
+
+// A sequence of floats element by element (see walk_sequence); a list with
+// its exact floats taken without a reference of their own: reading one runs
+// no Python code, so the list cannot change while they are read.
+std::vector<double> float_elements(PyObject* o);
 
 // A vector as a new list of its elements, each converted.
 template <class T>
@@ -231,10 +268,14 @@ struct Convert<std::tuple<T...>> {
     {
         Ref tuple = Ref::steal(PyTuple_New(sizeof...(T)));
         if (!tuple) return nullptr;
+        // An element that cannot be made ends the filling: the tuple's
+        // release skips the slots left empty. PyTuple_SetItem takes a null
+        // item without complaint, so each is checked before it is stored.
+        const auto put = [&](Py_ssize_t i, PyObject* item) {
+            return item != nullptr && PyTuple_SetItem(tuple.get(), i, item) == 0;
+        };
         const bool made = [&]<std::size_t... I>(std::index_sequence<I...>) {
-            // Elements left empty after a failure are skipped by the tuple's
-            // release.
-            return ((PyTuple_SetItem(tuple.get(), I, Convert<T>::make(std::get<I>(t))) == 0) && ...);
+            return (put(I, Convert<T>::make(std::get<I>(t))) && ...);
         }(std::index_sequence_for<T...>{});
         if (!made) return nullptr;
         // Its elements are floats, ints, bools or None, or such tuples, none

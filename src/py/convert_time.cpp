@@ -3,6 +3,8 @@
 // C API. And the time columns of a data frame.
 #include "py/convert_time.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -128,22 +130,24 @@ bool is_missing_time_type(PyTypeObject* type) {
 // pandas writes a missing time as NaT, a datetime subclass without a zone.
 // It reads as an absent time, like None, so that a frame made by `to_pandas`
 // reads back. Recognised by its type, remembered across the elements of a
-// column so that each costs one pointer comparison.
+// column so that each costs one pointer comparison. The type is held: an
+// element's conversion may run code that frees the last object of a type,
+// and another type made at its address would pass for it.
 class ColumnTime {
 public:
     std::optional<Instant> operator()(PyObject* item) {
         if (item == Py_None) return std::nullopt;
-        PyTypeObject* type = Py_TYPE(item);
-        if (type != seen_) {
-            seen_is_missing_ = is_missing_time_type(type);
-            seen_ = type;
+        PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(item));
+        if (type != seen_.get()) {
+            seen_is_missing_ = is_missing_time_type(Py_TYPE(item));
+            seen_ = Ref::borrow(type);
         }
         if (seen_is_missing_) return std::nullopt;
         return from_py<Instant>(item);
     }
 
 private:
-    PyTypeObject* seen_ = nullptr;
+    Ref seen_;
     bool seen_is_missing_ = false;
 };
 
@@ -193,56 +197,105 @@ std::int64_t counts_per_second(const std::string& unit) {
 // fails as its iteration does.
 constexpr std::int64_t first_second = -62'135'596'800;  // 0001-01-01T00:00:00
 constexpr std::int64_t last_second = 253'402'300'799;   // 9999-12-31T23:59:59
+constexpr std::int64_t nanos_per_second = 1'000'000'000;
+constexpr std::int64_t missing_count = std::numeric_limits<std::int64_t>::min();  // NaT
 
-// A pandas Series of datetime64 in a fixed-UTC zone, read through its
-// values' int64 counts (the least int64 being NaT); false, with `out` left
-// alone, for any other object.
-bool read_utc_series(PyObject* o, std::vector<std::optional<Instant>>& out) {
-    if (!is_pandas(o, "Series")) return false;
+// Whether every count but NaT of `counts`, in units of 1 / `per_second` s,
+// lies in datetime's range. Nanosecond counts always do: int64 reaches only
+// the years 1677 to 2262 in them.
+bool in_datetime_range(const NativeBuffer<std::int64_t>& counts, std::int64_t per_second) {
+    if (per_second == nanos_per_second) return true;
+    const std::int64_t least = first_second * per_second;
+    const std::int64_t most = last_second * per_second + (per_second - 1);
+    std::array<std::int64_t, buffer_part> part;
+    bool in_range = true;
+    for_each_part(counts.size(), [&](std::size_t from, std::size_t n) {
+        const std::span<std::int64_t> chunk(part.data(), n);
+        counts.copy(from, chunk);
+        for (const std::int64_t count : chunk) in_range &= count == missing_count || (count >= least && count <= most);
+    });
+    return in_range;
+}
+
+// The instants of counts in units of 1 / PerSecond s, NaT absent. The
+// fraction is never negative: its whole microseconds are rounded down, as
+// a Timestamp's datetime fields hold them.
+template <std::int64_t PerSecond>
+void instants_of(std::span<const std::int64_t> counts, std::optional<Instant>* out) noexcept {
+    constexpr std::int64_t micros_per_second = 1'000'000;
+    constexpr std::int64_t nanos_per_count = PerSecond >= micros_per_second ? 1'000 : nanos_per_second / PerSecond;
+    constexpr std::int64_t counts_per_micro = PerSecond >= micros_per_second ? PerSecond / micros_per_second : 1;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const std::int64_t count = counts[i];
+        if (count == missing_count) {
+            out[i] = std::nullopt;
+            continue;
+        }
+        const std::int64_t fraction = floor_mod(count, PerSecond);
+        out[i] = Instant{floor_div(count, PerSecond),
+                         static_cast<std::uint32_t>(fraction / counts_per_micro * nanos_per_count)};
+    }
+}
+
+}  // namespace
+
+std::optional<UtcCounts> UtcCounts::of(PyObject* o) {
+    if (!is_pandas(o, "Series")) return std::nullopt;
     Ref dtype = attribute<"dtype">(o);
-    if (!is_pandas(dtype.get(), "DatetimeTZDtype")) return false;
+    if (!is_pandas(dtype.get(), "DatetimeTZDtype")) return std::nullopt;
     Ref tz = attribute<"tz">(dtype.get());
-    if (!is_fixed_utc(tz.get())) return false;
+    if (!is_fixed_utc(tz.get())) return std::nullopt;
     const std::int64_t per_second = counts_per_second(text_attribute(dtype.get(), interned<"unit">()));
-    if (per_second == 0) return false;
+    if (per_second == 0) return std::nullopt;
     // The column without its zone holds the same instants in UTC, as a
     // datetime64 array whose counts an int64 view of the same memory gives.
     Ref accessor = attribute<"dt">(o);
     Ref naive = checked(PyObject_CallMethodObjArgs(accessor.get(), interned<"tz_convert">(), Py_None, nullptr));
     Ref values = checked(PyObject_CallMethodObjArgs(naive.get(), interned<"to_numpy">(), nullptr));
-    if (!is_ndarray(values.get())) return false;
-    Ref counts = checked(PyObject_CallMethodObjArgs(values.get(), interned<"view">(), interned<"int64">(), nullptr));
-    std::vector<std::int64_t> raw;
-    if (!read_int64_buffer(counts.get(), raw)) return false;
-    constexpr std::int64_t micros_per_second = 1'000'000;
-    constexpr std::int64_t missing = std::numeric_limits<std::int64_t>::min();
-    constexpr std::int64_t nanos_per_second = 1'000'000'000;
-    const std::int64_t nanos_per_count = per_second >= micros_per_second ? 1'000 : nanos_per_second / per_second;
-    const std::int64_t counts_per_micro = per_second >= micros_per_second ? per_second / micros_per_second : 1;
-    std::vector<std::optional<Instant>> times;
-    times.reserve(raw.size());
-    advise_huge_pages(times.data(), raw.size() * sizeof(times[0]));
-    for (const std::int64_t count : raw) {
-        if (count == missing) {
-            times.emplace_back();
-            continue;
-        }
-        const std::int64_t secs = floor_div(count, per_second);
-        if (secs < first_second || secs > last_second) return false;
-        // The fraction is never negative: its whole microseconds are rounded
-        // down, as a Timestamp's datetime fields hold them.
-        const std::int64_t fraction = count - secs * per_second;
-        times.push_back(Instant{secs, static_cast<std::uint32_t>(fraction / counts_per_micro * nanos_per_count)});
-    }
-    out = std::move(times);
-    return true;
+    if (!is_ndarray(values.get())) return std::nullopt;
+    Ref view = checked(PyObject_CallMethodObjArgs(values.get(), interned<"view">(), interned<"int64">(), nullptr));
+    std::optional<NativeBuffer<std::int64_t>> counts = NativeBuffer<std::int64_t>::of(view.get());
+    if (!counts || !in_datetime_range(*counts, per_second)) return std::nullopt;
+    return UtcCounts(std::move(*counts), per_second);
 }
 
-}  // namespace
+void UtcCounts::copy(std::size_t from, std::span<std::optional<Instant>> out) const {
+    std::array<std::int64_t, buffer_part> part;
+    for_each_part(out.size(), [&](std::size_t done, std::size_t n) {
+        const std::span<std::int64_t> counts(part.data(), n);
+        counts_.copy(from + done, counts);
+        std::optional<Instant>* const times = out.data() + done;
+        switch (per_second_) {
+            case 1:
+                instants_of<1>(counts, times);
+                break;
+            case 1'000:
+                instants_of<1'000>(counts, times);
+                break;
+            case 1'000'000:
+                instants_of<1'000'000>(counts, times);
+                break;
+            default:
+                instants_of<nanos_per_second>(counts, times);
+                break;
+        }
+    });
+}
 
-std::vector<std::optional<Instant>> time_column_from_py(PyObject* o) {
+std::vector<std::optional<Instant>> UtcCounts::to_vector() const {
     std::vector<std::optional<Instant>> out;
-    if (read_utc_series(o, out)) return out;
+    out.reserve(size());
+    advise_huge_pages(out.data(), size() * sizeof(out[0]));
+    std::vector<std::optional<Instant>> part(std::min(buffer_part, size()));
+    for_each_part(size(), [&](std::size_t from, std::size_t n) {
+        const std::span<std::optional<Instant>> chunk(part.data(), n);
+        copy(from, chunk);
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    });
+    return out;
+}
+
+std::vector<std::optional<Instant>> time_elements(PyObject* o) {
     return sequence_to_vector<std::optional<Instant>>(o, ColumnTime{});
 }
 

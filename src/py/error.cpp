@@ -61,7 +61,15 @@ void set_fault(const std::string& message, const std::source_location* where) {
                                        : std::string("<unknown>");
     const std::string report =
         "thread '" + thread + "' stopped on an internal fault at " + position + ":\n" + message + "\n";
-    PySys_WriteStderr("%s", report.c_str());
+    // Written whole: PySys_WriteStderr would cut the text at 1,000 bytes.
+    // The report is for the reader; when it cannot be made the fault is
+    // still raised.
+    if (const Ref text =
+            Ref::steal(PyUnicode_DecodeUTF8(report.data(), static_cast<Py_ssize_t>(report.size()), "replace"))) {
+        PySys_FormatStderr("%U", text.get());
+    } else {
+        PyErr_Clear();
+    }
     PyObject* type = panic_type();
     if (type == nullptr) return;  // the creation error stays set
     PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");

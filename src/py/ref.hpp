@@ -11,7 +11,7 @@ namespace vuzad::py {
 class Ref {
 public:
     Ref() noexcept = default;
-    static Ref steal(PyObject* p) noexcept { return Ref(p); }
+    [[nodiscard]] static Ref steal(PyObject* p) noexcept { return Ref(p); }
     static Ref borrow(PyObject* p) noexcept {
         Py_XINCREF(p);
         return Ref(p);
@@ -25,7 +25,7 @@ public:
     ~Ref() { Py_XDECREF(p_); }
 
     PyObject* get() const noexcept { return p_; }
-    PyObject* release() noexcept { return std::exchange(p_, nullptr); }
+    [[nodiscard]] PyObject* release() noexcept { return std::exchange(p_, nullptr); }
     explicit operator bool() const noexcept { return p_ != nullptr; }
 
 private:
@@ -50,6 +50,6 @@ private:
 };
 
 // A new reference from a C-API call; a null result means a Python error is set.
-Ref checked(PyObject* p);
+[[nodiscard]] Ref checked(PyObject* p);
 
 }  // namespace vuzad::py

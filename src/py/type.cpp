@@ -86,7 +86,8 @@ void build_type(const char* name, std::size_t basic_size, std::vector<Member> me
         cell = nullptr;
         throw;
     }
-    type.release();
+    // The cell keeps the type's reference for the process.
+    cell = type.release();
 }
 
 void report_foreign_drop(const std::string& type_path) noexcept {
