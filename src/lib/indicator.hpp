@@ -85,6 +85,7 @@
 // puts each result straight into the list it returns. No borrow of the cursor cell is held while Python code can run:
 // the arguments are converted before the bar is read.
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -317,6 +318,46 @@ struct ResultKind<std::tuple<E...>> {
     static constexpr bool ok = (is_result_v<E> && ...);
 };
 
+// ---- blocks ----
+
+// How an eval parameter of type P reaches `eval_block`: a series input as
+// the values of the block's bars, one per bar (`const P*`); anything else,
+// the same on every bar, as eval takes it.
+template <class P>
+struct BlockInput {
+    using Hold = typename py::Arg<Collect<P>>::Holder;
+    static constexpr bool series = std::is_same_v<Hold, std::vector<P>>;
+    using Type = std::conditional_t<series, const P*, P>;
+
+    void set(std::size_t i, const Hold& held, std::uint64_t bar) noexcept {
+        if constexpr (series) values[i] = py::Arg<Collect<P>>::at(held, bar);
+    }
+    Type get(const Hold& held, std::uint64_t bar) const noexcept {
+        if constexpr (series) {
+            return values.data();
+        } else {
+            return py::Arg<Collect<P>>::at(held, bar);
+        }
+    }
+
+    struct None {};
+    [[no_unique_address]] std::conditional_t<series, std::array<P, rt::block_bars>, None> values;
+};
+
+// Whether T evaluates a block of bars at once in collect:
+// `bool eval_block(const rt::BarBlock&, R* out, inputs...)`, with an input
+// per eval parameter after the bar (as BlockInput hands it). It either leaves
+// every record and series, and writes every result out[i], exactly as eval on
+// each bar of the block in turn would, and returns true; or returns false
+// having changed nothing, and each bar is evaluated by eval.
+template <class T, class R, class Params>
+struct EvaluatesBlocks : std::false_type {};
+template <class T, class R, class... P>
+    requires requires(T& ind, const rt::BarBlock& bars, R* out, typename BlockInput<P>::Type... in) {
+        { ind.eval_block(bars, out, in...) } -> std::same_as<bool>;
+    }
+struct EvaluatesBlocks<T, R, py::TypeList<P...>> : std::true_type {};
+
 // {"alerts": [], "locals": {}}: what the main script's collect returns, its
 // alert list made from the alerts it raised (none).
 py::Ref script_result();
@@ -430,6 +471,8 @@ private:
                 return true;
             });
             return detail::script_result();
+        } else if constexpr (detail::EvaluatesBlocks<T, R, typename Eval::Params>::value) {
+            return collect_blocks(ind, held, remaining, typename Eval::Params{});
         } else {
             detail::ResultList<R> out(remaining);
             ctx_run_held(ind.sc.ctx, [&](const rt::BarRef& bar) {
@@ -438,6 +481,41 @@ private:
             });
             return out.finish();
         }
+    }
+
+    // collect for a class that evaluates blocks: the bars are gathered as the
+    // cursor steps to them, with their inputs, and a block is evaluated when
+    // it is full and at the store's last bar, so while the run still holds
+    // the store.
+    template <class Held, class... P>
+    static py::Ref collect_blocks(T& ind, const Held& held, std::size_t remaining, py::TypeList<P...>) {
+        using Inputs = std::index_sequence_for<P...>;
+        detail::ResultList<R> out(remaining);
+        std::array<const OhlcvBar*, rt::block_bars> bars{};
+        std::array<R, rt::block_bars> results{};
+        std::tuple<detail::BlockInput<P>...> inputs;
+        std::uint64_t first = 0;
+        std::size_t size = 0;
+        ctx_run_held(ind.sc.ctx, [&](const rt::BarRef& bar) {
+            if (size == 0) first = bar.index;
+            bars[size] = &bar.bar;
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                (std::get<I>(inputs).set(size, std::get<I>(held), bar.index), ...);
+            }(Inputs{});
+            ++size;
+            if (size < rt::block_bars && bar.index + 1 < bar.count) return true;
+            const rt::BarBlock block{bars.data(), first, bar.count, size};
+            const bool done = [&]<std::size_t... I>(std::index_sequence<I...>) {
+                return ind.eval_block(block, results.data(), std::get<I>(inputs).get(std::get<I>(held), first)...);
+            }(Inputs{});
+            for (std::size_t i = 0; i < size; ++i) {
+                if (!done) results[i] = evaluate<Collect>(ind, block[i], held, typename Eval::Params{});
+                out.append(results[i]);
+            }
+            size = 0;
+            return true;
+        });
+        return out.finish();
     }
 };
 
