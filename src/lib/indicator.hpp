@@ -44,6 +44,17 @@
 // A building block that composites call with records and series they own is a
 // separate static `step`; `eval` is only the evaluation the protocol drives.
 //
+// A class whose step sums over a window may also evaluate a block of
+// consecutive bars in `collect`:
+//
+//   bool eval_block(const rt::BarBlock& bars, double* out, const double* src_values, rt::IntParam length);
+//
+// with an input per eval parameter, a series input as the block's values
+// (one per bar) and anything else as eval takes it, and the results written
+// to out[0 … bars.size − 1]. It leaves every record and series as eval on
+// each bar in turn would, or returns false having changed nothing, and the
+// protocol then evaluates each bar with eval.
+//
 // and one row in the registration table of lib/lib_classes.hpp:
 //
 //   ind::Incr_fn_sma_37499f,
