@@ -157,14 +157,17 @@ public:
 // The first part of eval for each bar of a block, in turn: the bar's input
 // appended to x, the bar context advanced over the bar, then `then(i)` for
 // whatever else eval does on bar i before its window sums.
-template <BarReads R, class Then = void (*)(std::size_t)>
-void push_block(ScriptCtx<R>& sc, FloatSeries& x, const BarBlock& bars, const double* values,
-                Then&& then = [](std::size_t) {}) {
+template <BarReads R, class Then>
+void push_block(ScriptCtx<R>& sc, FloatSeries& x, const BarBlock& bars, const double* values, Then&& then) {
     for (std::size_t i = 0; i < bars.size; ++i) {
         x.push(values[i]);
         sc.advance_bar(bars[i]);
         then(i);
     }
+}
+template <BarReads R>
+void push_block(ScriptCtx<R>& sc, FloatSeries& x, const BarBlock& bars, const double* values) {
+    push_block(sc, x, bars, values, [](std::size_t) {});
 }
 
 // What every generated class is built on: its bar context on the shared

@@ -286,7 +286,8 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
                            std::size_t count, double* out) {
         const rt::Window<double> span = x.window(n + static_cast<std::int64_t>(count) - 1);
         sums::squared_deviation_sums(span, static_cast<std::size_t>(n), count, means, out);
-        for (std::size_t b = 0; b < count; ++b) out[b] = std::isnan(means[b]) ? rt::na_float : of_sum(out[b], n, biased);
+        for (std::size_t b = 0; b < count; ++b)
+            out[b] = std::isnan(means[b]) ? rt::na_float : of_sum(out[b], n, biased);
     }
 
     double eval(const rt::BarRef& bar, double src_value, rt::IntParam length, rt::BoolParam biased) {

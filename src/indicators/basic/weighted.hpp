@@ -111,7 +111,7 @@ struct Incr_fn_lwma_84b5a6 : rt::Script<> {
     // of the block is held; false, with nothing done, otherwise.
     template <class Sc>
     static bool eval_src_block(Sc& sc, rt::FloatSeries& src, const rt::BarBlock& bars, double* out,
-                           const double* src_values, rt::OptInt n) {
+                               const double* src_values, rt::OptInt n) {
         if (!sums::holds_coming_windows(src.size(), n)) return false;
         rt::push_block(sc, src, bars, src_values);
         step_block(src, *n, bars.size, out);
@@ -195,9 +195,7 @@ struct Incr_fn_hma_1e7088 : rt::Script<> {
 private:
     // The lengths of the half-length and the outer averages.
     static std::int64_t half_of(std::int64_t n) { return static_cast<std::int64_t>(0.5 * static_cast<double>(n)); }
-    static std::int64_t root_of(std::int64_t n) {
-        return static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
-    }
+    static std::int64_t root_of(std::int64_t n) { return static_cast<std::int64_t>(std::sqrt(static_cast<double>(n))); }
 };
 
 // vwma(src, n), n default 14: sma(src × volume, n) / sma(volume, n); the two

@@ -146,8 +146,8 @@ bool has_avx2() noexcept {
 #endif
 
 template <class Term>
-void sum(const rt::Window<double>& span, std::size_t n, std::size_t count, const double* weights,
-         const double* centres, double* out) {
+void sum(const rt::Window<double>& span, std::size_t n, std::size_t count, const double* weights, const double* centres,
+         double* out) {
     // The newest element of the oldest evaluation's window.
     const Request r{span.newest() - (count - 1), n, count, weights, centres, out};
 #if defined(__x86_64__)

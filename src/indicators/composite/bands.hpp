@@ -66,7 +66,8 @@ struct BollingerState : rt::Script<> {
             means[i] = deviation_mean.sma(src, n);
         });
         Incr_fn_stdev_f596bf::step_block(src, *n, rt::Bool3::True, means.data(), bars.size, s.data());
-        for (std::size_t i = 0; i < bars.size; ++i) out[i] = Bands::result(BollingerFrame{b[i], m * s[i]}, src_values[i]);
+        for (std::size_t i = 0; i < bars.size; ++i)
+            out[i] = Bands::result(BollingerFrame{b[i], m * s[i]}, src_values[i]);
         return true;
     }
 
