@@ -67,7 +67,7 @@ struct Incr_fn_dev_ab5111 : rt::Script<> {
     static void step_block(const rt::FloatSeries& x, std::int64_t n, const double* means, std::size_t count,
                            double* out) {
         const rt::Window<double> span = x.window(n + static_cast<std::int64_t>(count) - 1);
-        sums::absolute_deviation_sums(span, static_cast<std::size_t>(n), count, means, out);
+        sums::window_sums<sums::AbsoluteDeviationTerm>(span, static_cast<std::size_t>(n), count, means, out);
         for (std::size_t b = 0; b < count; ++b) out[b] = out[b] / static_cast<double>(n);
     }
 
@@ -285,7 +285,7 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
     static void step_block(const rt::FloatSeries& x, std::int64_t n, rt::Bool3 biased, const double* means,
                            std::size_t count, double* out) {
         const rt::Window<double> span = x.window(n + static_cast<std::int64_t>(count) - 1);
-        sums::squared_deviation_sums(span, static_cast<std::size_t>(n), count, means, out);
+        sums::window_sums<sums::SquaredDeviationTerm>(span, static_cast<std::size_t>(n), count, means, out);
         for (std::size_t b = 0; b < count; ++b)
             out[b] = std::isnan(means[b]) ? rt::na_float : of_sum(out[b], n, biased);
     }

@@ -103,7 +103,7 @@ struct Incr_fn_lwma_84b5a6 : rt::Script<> {
             w = w - n;
         }
         const rt::Window<double> span = x.window(n + static_cast<std::int64_t>(count) - 1);
-        sums::weighted_sums(span, weights.size(), count, weights.data(), out);
+        sums::window_sums<sums::WeightedTerm>(span, weights.size(), count, weights.data(), out);
         for (std::size_t b = 0; b < count; ++b) out[b] = out[b] / wsum;
     }
 
@@ -295,7 +295,7 @@ struct Incr_fn_fwma_4b0527 : rt::Script<> {
             wsum = wsum + w[i];
         }
         const rt::Window<double> span = src.window(*len + static_cast<std::int64_t>(bars.size) - 1);
-        sums::nz_weighted_sums(span, w.size(), bars.size, w.data(), out);
+        sums::window_sums<sums::NzWeightedTerm>(span, w.size(), bars.size, w.data(), out);
         for (std::size_t b = 0; b < bars.size; ++b) out[b] = out[b] / wsum;
         return true;
     }

@@ -67,8 +67,7 @@ struct Request {
     const double* newest;
     std::size_t n;
     std::size_t count;
-    const double* weights;
-    const double* centres;
+    const double* params;
     double* out;
 };
 
@@ -103,12 +102,12 @@ template <class Term, class V, std::size_t A>
     V p[A];
     for (std::size_t a = 0; a < A; ++a) {
         acc[a] = Ops::of(0.0);
-        if constexpr (!Term::weighted) p[a] = load<V>(r.centres + b + a * lanes);
+        if constexpr (!Term::weighted) p[a] = load<V>(r.params + b + a * lanes);
     }
     const double* newest = r.newest + b;
     for (std::size_t j = 0; j < r.n; ++j) {
         if constexpr (Term::weighted) {
-            const V w = Ops::of(r.weights[j]);
+            const V w = Ops::of(r.params[j]);
             for (std::size_t a = 0; a < A; ++a) p[a] = w;
         }
         add_terms<Term>(acc, newest - j, p, std::make_index_sequence<A>{});
@@ -145,34 +144,23 @@ bool has_avx2() noexcept {
 }
 #endif
 
+}  // namespace
+
 template <class Term>
-void sum(const rt::Window<double>& span, std::size_t n, std::size_t count, const double* weights, const double* centres,
-         double* out) {
+void window_sums(const rt::Window<double>& span, std::size_t n, std::size_t count, const double* params, double* out) {
     // The newest element of the oldest evaluation's window.
-    const Request r{span.newest() - (count - 1), n, count, weights, centres, out};
+    const Request r{span.newest() - (count - 1), n, count, params, out};
 #if defined(__x86_64__)
     if (has_avx2()) return sum_avx2<Term>(r);
 #endif
     sum_baseline<Term>(r);
 }
 
-}  // namespace
-
-void weighted_sums(const rt::Window<double>& span, std::size_t n, std::size_t count, const double* weights,
-                   double* out) {
-    sum<WeightedTerm>(span, n, count, weights, nullptr, out);
-}
-void nz_weighted_sums(const rt::Window<double>& span, std::size_t n, std::size_t count, const double* weights,
-                      double* out) {
-    sum<NzWeightedTerm>(span, n, count, weights, nullptr, out);
-}
-void absolute_deviation_sums(const rt::Window<double>& span, std::size_t n, std::size_t count, const double* centres,
-                             double* out) {
-    sum<AbsoluteDeviationTerm>(span, n, count, nullptr, centres, out);
-}
-void squared_deviation_sums(const rt::Window<double>& span, std::size_t n, std::size_t count, const double* centres,
-                            double* out) {
-    sum<SquaredDeviationTerm>(span, n, count, nullptr, centres, out);
-}
+template void window_sums<WeightedTerm>(const rt::Window<double>&, std::size_t, std::size_t, const double*, double*);
+template void window_sums<NzWeightedTerm>(const rt::Window<double>&, std::size_t, std::size_t, const double*, double*);
+template void window_sums<AbsoluteDeviationTerm>(const rt::Window<double>&, std::size_t, std::size_t, const double*,
+                                                 double*);
+template void window_sums<SquaredDeviationTerm>(const rt::Window<double>&, std::size_t, std::size_t, const double*,
+                                                double*);
 
 }  // namespace vuzad::ind::sums

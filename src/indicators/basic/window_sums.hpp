@@ -92,17 +92,13 @@ inline bool holds_coming_windows(std::size_t held, rt::OptInt n) noexcept {
 }
 
 // The sums of the last `count` evaluations of a series, out[0] the oldest's:
-// out[b] adds, from j = 0 to n − 1 in this order, the term of the element j
-// evaluations back from evaluation b. `span` is the series' window of its
-// last n + count − 1 elements (so it holds every one of those windows);
-// `weights[j]` is the weight at offset j, `centres[b]` evaluation b's centre.
-void weighted_sums(const rt::Window<double>& span, std::size_t n, std::size_t count, const double* weights,
-                   double* out);
-void nz_weighted_sums(const rt::Window<double>& span, std::size_t n, std::size_t count, const double* weights,
-                      double* out);
-void absolute_deviation_sums(const rt::Window<double>& span, std::size_t n, std::size_t count, const double* centres,
-                             double* out);
-void squared_deviation_sums(const rt::Window<double>& span, std::size_t n, std::size_t count, const double* centres,
-                            double* out);
+// out[b] adds with Term, from j = 0 to n − 1 in this order, the term of the
+// element j evaluations back from evaluation b. `span` is the series' window
+// of its last n + count − 1 elements (so it holds every one of those
+// windows); `params` are the weights by offset, params[j], for a weighted
+// term, and the centres by evaluation, params[b], for a deviation. Defined
+// for the four terms above.
+template <class Term>
+void window_sums(const rt::Window<double>& span, std::size_t n, std::size_t count, const double* params, double* out);
 
 }  // namespace vuzad::ind::sums
