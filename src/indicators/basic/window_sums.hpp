@@ -12,9 +12,11 @@
 // terms of consecutive evaluations are consecutive elements of the series,
 // read as one vector. Each lane is one evaluation and adds its own terms in
 // its own order, with the same IEEE operations as the scalar loop: no fused
-// multiply-add (the build never contracts), no reassociation. The lanes are
-// AVX2's four where the processor has them (chosen at run time, so the
-// library runs on any x86-64), else SSE2's or NEON's two.
+// multiply-add (the build never contracts), no reassociation. Four vector
+// accumulators are in flight at a time: sixteen evaluations in AVX2's
+// four-lane vectors where the processor has AVX2 (chosen at run time, so the
+// library runs on any x86-64), else eight in SSE2's or NEON's pairs. (Eight
+// accumulators were no faster: registers run short.)
 //
 // Each term is written once, for a double and for a vector of lanes alike,
 // and the one-evaluation steps of the classes use the same terms.
