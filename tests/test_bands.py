@@ -260,8 +260,8 @@ def ref_chop(n=14):
             for i in range(len(tr))]
 
 
-def ref_rvi(src, n=14):
-    xs = [at(src, i) for i in range(len(CLOSE))]
+def ref_rvi(src, n=14, count=None):
+    xs = [at(src, i) for i in range(len(CLOSE) if count is None else count)]
     s = [stdev(xs, i, n) for i in range(len(xs))]
     change = [x - back(xs, i, 1) for i, x in enumerate(xs)]
     up = ema([s[i] if isnan(c) or c > 0 else 0.0 for i, c in enumerate(change)], n)

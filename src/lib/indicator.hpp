@@ -60,6 +60,17 @@
 //
 //   ind::Incr_fn_sma_37499f,
 //
+// A class whose step sums over a window may also evaluate a block of
+// consecutive bars in `collect`:
+//
+//   bool eval_block(const rt::BarBlock& bars, double* out, const double* src_values, rt::OptInt length);
+//
+// with an input per eval parameter, a series input as the block's values
+// (one per bar) and anything else as eval takes it, and the results written
+// to out[0 … bars.size − 1]. It leaves every record and series as eval on
+// each bar in turn would, or returns false having changed nothing, and the
+// protocol then evaluates each bar with eval.
+//
 // Parameter kinds (rt::ParamKind), each with the type eval receives (checked
 // at compile time) and how the text signatures show it. They are kinds of
 // the binding layer's one parameter-kind system (py/param.hpp): `Next<P>`
@@ -95,6 +106,7 @@
 // puts each result straight into the list it returns. No borrow of the cursor cell is held while Python code can run:
 // the arguments are converted before the bar is read.
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -350,6 +362,51 @@ inline constexpr std::size_t result_count = std::is_void_v<R> ? 0 : 1;
 template <class... E>
 inline constexpr std::size_t result_count<std::tuple<E...>> = sizeof...(E);
 
+// ---- blocks ----
+
+// How parameter I of T reaches `eval_block`: a series input as the values of
+// the block's bars, one per bar (`const E*`); anything else, the same on
+// every bar, as eval takes it.
+template <class D>
+struct BlockInput;
+template <class T, std::size_t I>
+struct BlockInput<Declared<T, I>> {
+    using A = py::Arg<Collect<Declared<T, I>>>;
+    using Hold = typename A::Holder;
+    using E = rt::EvalParam<T::params[I].kind>;
+    static constexpr bool series =
+        T::params[I].kind == rt::ParamKind::Series || T::params[I].kind == rt::ParamKind::Condition;
+    using Type = std::conditional_t<series, const E*, E>;
+
+    void set(std::size_t i, const Hold& held, std::uint64_t bar) noexcept {
+        if constexpr (series) values[i] = A::at(held, bar);
+    }
+    Type get(const Hold& held, std::uint64_t bar) const noexcept {
+        if constexpr (series) {
+            return values.data();
+        } else {
+            return A::at(held, bar);
+        }
+    }
+
+    struct None {};
+    [[no_unique_address]] std::conditional_t<series, std::array<E, rt::block_bars>, None> values;
+};
+
+// Whether T evaluates a block of bars at once in collect:
+// `bool eval_block(const rt::BarBlock&, R* out, inputs...)`, with an input
+// per parameter (as BlockInput hands it). It either leaves every record and
+// series, and writes every result out[i], exactly as eval on each bar of the
+// block in turn would, and returns true; or returns false having changed
+// nothing, and each bar is evaluated by eval.
+template <class T, class R, class Params>
+struct EvaluatesBlocks : std::false_type {};
+template <class T, class R, class... D>
+    requires requires(T& ind, const rt::BarBlock& bars, R* out, typename BlockInput<D>::Type... in) {
+        { ind.eval_block(bars, out, in...) } -> std::same_as<bool>;
+    }
+struct EvaluatesBlocks<T, R, py::TypeList<D...>> : std::true_type {};
+
 // {"alerts": [], "locals": {}}: what the main script's collect returns, its
 // alert list made from the alerts it raised (none).
 py::Ref script_result();
@@ -465,6 +522,8 @@ private:
                 return true;
             });
             return detail::script_result();
+        } else if constexpr (detail::EvaluatesBlocks<T, R, Params>::value) {
+            return collect_blocks(ind, held, remaining, Params{});
         } else {
             detail::ResultList<R> out(remaining);
             ctx_run_held(ind.sc.ctx, [&](const rt::BarRef& bar) {
@@ -473,6 +532,41 @@ private:
             });
             return out.finish();
         }
+    }
+
+    // collect for a class that evaluates blocks: the bars are gathered as the
+    // cursor steps to them, with their inputs, and a block is evaluated when
+    // it is full and at the store's last bar, so while the run still holds
+    // the store.
+    template <class Held, class... P>
+    static py::Ref collect_blocks(T& ind, const Held& held, std::size_t remaining, py::TypeList<P...>) {
+        using Inputs = std::index_sequence_for<P...>;
+        detail::ResultList<R> out(remaining);
+        std::array<const OhlcvBar*, rt::block_bars> bars{};
+        std::array<R, rt::block_bars> results{};
+        std::tuple<detail::BlockInput<P>...> inputs;
+        std::uint64_t first = 0;
+        std::size_t size = 0;
+        ctx_run_held(ind.sc.ctx, [&](const rt::BarRef& bar) {
+            if (size == 0) first = bar.index;
+            bars[size] = &bar.bar;
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                (std::get<I>(inputs).set(size, std::get<I>(held), bar.index), ...);
+            }(Inputs{});
+            ++size;
+            if (size < rt::block_bars && bar.index + 1 < bar.count) return true;
+            const rt::BarBlock block{bars.data(), first, bar.count, size};
+            const bool done = [&]<std::size_t... I>(std::index_sequence<I...>) {
+                return ind.eval_block(block, results.data(), std::get<I>(inputs).get(std::get<I>(held), first)...);
+            }(Inputs{});
+            for (std::size_t i = 0; i < size; ++i) {
+                if (!done) results[i] = evaluate<Collect>(ind, block[i], held, Params{});
+                out.append(results[i]);
+            }
+            size = 0;
+            return true;
+        });
+        return out.finish();
     }
 };
 

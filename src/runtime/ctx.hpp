@@ -24,6 +24,20 @@ namespace vuzad::rt {
 // is the cursor's bar_index, the count the store's bar count at that moment.
 using BarRef = HeldBar;
 
+// Consecutive bars of one run under one hold of the store, which a class may
+// evaluate together (`collect` hands them over in blocks of at most
+// `block_bars`): bar i is the one at index first + i, in place.
+struct BarBlock {
+    const OhlcvBar* const* bars;
+    std::uint64_t first;
+    std::uint64_t count;
+    std::size_t size;
+
+    BarRef operator[](std::size_t i) const noexcept { return BarRef{*bars[i], first + i, count}; }
+};
+
+inline constexpr std::size_t block_bars = 256;
+
 // How many elements of a bar-context series a class reads: none (0), only
 // offsets below N (N), or any offset, a length chosen by the caller
 // included (`all`).
@@ -139,6 +153,22 @@ public:
     [[no_unique_address]] detail::BarSeries<OptInt, R.time_close> time_close;
     CtxCell ctx;
 };
+
+// The first part of eval for each bar of a block, in turn: the bar's input
+// appended to x, the bar context advanced over the bar, then `then(i)` for
+// whatever else eval does on bar i before its window sums.
+template <BarReads R, class Then>
+void push_block(ScriptCtx<R>& sc, FloatSeries& x, const BarBlock& bars, const double* values, Then&& then) {
+    for (std::size_t i = 0; i < bars.size; ++i) {
+        x.push(values[i]);
+        sc.advance_bar(bars[i]);
+        then(i);
+    }
+}
+template <BarReads R>
+void push_block(ScriptCtx<R>& sc, FloatSeries& x, const BarBlock& bars, const double* values) {
+    push_block(sc, x, bars, values, [](std::size_t) {});
+}
 
 // What every generated class is built on: its bar context on the shared
 // cursor, reading the bar values `R` declares.

@@ -168,6 +168,9 @@ public:
     E operator[](std::int64_t k) const noexcept { return *(newest_ - k); }
     std::int64_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
+    // The newest element in place, for code that reads the window's
+    // elements as consecutive memory (the oldest is size() − 1 before it).
+    const E* newest() const noexcept { return newest_; }
 
 private:
     const E* newest_ = nullptr;

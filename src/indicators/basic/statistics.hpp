@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "indicators/basic/averages.hpp"
+#include "indicators/basic/window_sums.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
 #include "runtime/series.hpp"
@@ -64,14 +65,35 @@ struct Incr_fn_dev_ab5111 : rt::Script<> {
         const rt::Window<double> w = x.window(length);
         if (w.empty()) return {rt::na_float, m};
         double acc = 0.0;
-        for (std::int64_t j = 0; j < w.size() && !std::isnan(acc); ++j) acc = acc + std::fabs(w[j] - m);
+        for (std::int64_t j = 0; j < w.size() && !std::isnan(acc); ++j) {
+            acc = sums::AbsoluteDeviationTerm::add(acc, w[j], m);
+        }
         return {acc / static_cast<double>(w.size()), m};
+    }
+
+    // The deviations of the last `count` evaluations of x, out[0] the
+    // oldest's, from their means (the pairs' seconds), where x holds all
+    // their windows (n ≥ 1): the same sums in lanes.
+    static void step_block(const rt::FloatSeries& x, std::int64_t n, const double* means, std::size_t count,
+                           double* out) {
+        const rt::Window<double> span = x.window(n + static_cast<std::int64_t>(count) - 1);
+        sums::window_sums<sums::AbsoluteDeviationTerm>(span, static_cast<std::size_t>(n), count, means, out);
+        for (std::size_t b = 0; b < count; ++b) out[b] = out[b] / static_cast<double>(n);
     }
 
     double eval(const rt::BarRef& bar, double src_value, rt::OptInt length) {
         src.push(src_value);
         sc.advance_bar(bar);
         return step(mean, src, length).first;
+    }
+    // The block: the means of all its bars first, then their deviations;
+    // warm-ups and lengths ≤ 0 go bar by bar.
+    bool eval_block(const rt::BarBlock& bars, double* out, const double* src_values, rt::OptInt n) {
+        if (!sums::holds_coming_windows(src.size(), n)) return false;
+        std::array<double, rt::block_bars> m{};
+        rt::push_block(sc, src, bars, src_values, [&](std::size_t i) { m[i] = mean.sma(src, n); });
+        step_block(src, *n, m.data(), bars.size, out);
+        return true;
     }
 
     SmaState mean;
@@ -262,12 +284,29 @@ struct Incr_fn_cci_9e5fac : rt::Script<> {
         sc.advance_bar(bar);
         const double m = mean.sma(src, n);
         const double dev = Incr_fn_dev_ab5111::step(deviation_mean, src, n).first;
-        return (rt::get<0>(src) - m) / (0.015 * dev);
+        return index(rt::get<0>(src), m, dev);
+    }
+    // The block: both means of all its bars first, then the deviations;
+    // warm-ups and lengths ≤ 0 go bar by bar.
+    bool eval_block(const rt::BarBlock& bars, double* out, const double* src_values, rt::OptInt n) {
+        if (!sums::holds_coming_windows(src.size(), n)) return false;
+        std::array<double, rt::block_bars> m{};
+        std::array<double, rt::block_bars> centres{};
+        rt::push_block(sc, src, bars, src_values, [&](std::size_t i) {
+            m[i] = mean.sma(src, n);
+            centres[i] = deviation_mean.sma(src, n);
+        });
+        Incr_fn_dev_ab5111::step_block(src, *n, centres.data(), bars.size, out);
+        for (std::size_t i = 0; i < bars.size; ++i) out[i] = index(src_values[i], m[i], out[i]);
+        return true;
     }
 
     SmaState mean;
     SmaState deviation_mean;
     rt::FloatSeries src;
+
+private:
+    static double index(double x, double m, double dev) { return (x - m) / (0.015 * dev); }
 };
 
 // stdev(src, n, biased): the square root of
@@ -307,14 +346,19 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
         if (w.empty() || std::isnan(m)) return rt::na_float;
         const std::int64_t n = w.size();
         double acc = 0.0;
-        for (std::int64_t j = 0; j < n; ++j) {
-            const double d = w[j] - m;
-            // A NaN d fails the test and carries into the sum.
-            const double t = std::fabs(d) <= 1e-10 ? 0.0 : d;
-            acc = acc + t * t;
-        }
-        const double divisor = biased == rt::Bool3::True ? static_cast<double>(n) : static_cast<double>(n - 1);
-        return std::sqrt(acc / divisor);
+        for (std::int64_t j = 0; j < n; ++j) acc = sums::SquaredDeviationTerm::add(acc, w[j], m);
+        return of_sum(acc, n, biased);
+    }
+
+    // The deviations of the last `count` evaluations of x, out[0] the
+    // oldest's, from their means (the mean record's results on them), where
+    // x holds all their windows (n ≥ 1): the same sums in lanes.
+    static void step_block(const rt::FloatSeries& x, std::int64_t n, rt::Bool3 biased, const double* means,
+                           std::size_t count, double* out) {
+        const rt::Window<double> span = x.window(n + static_cast<std::int64_t>(count) - 1);
+        sums::window_sums<sums::SquaredDeviationTerm>(span, static_cast<std::size_t>(n), count, means, out);
+        for (std::size_t b = 0; b < count; ++b)
+            out[b] = std::isnan(means[b]) ? rt::na_float : of_sum(out[b], n, biased);
     }
 
     double eval(const rt::BarRef& bar, double src_value, rt::OptInt length, rt::Bool3 biased) {
@@ -322,9 +366,27 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
         sc.advance_bar(bar);
         return step(mean, src, length, biased);
     }
+    // The block: the means of all its bars first, then their deviations;
+    // warm-ups and lengths ≤ 0 go bar by bar.
+    bool eval_block(const rt::BarBlock& bars, double* out, const double* src_values, rt::OptInt n,
+                    rt::Bool3 biased) {
+        if (!sums::holds_coming_windows(src.size(), n)) return false;
+        std::array<double, rt::block_bars> m{};
+        rt::push_block(sc, src, bars, src_values, [&](std::size_t i) { m[i] = mean.sma(src, n); });
+        step_block(src, *n, biased, m.data(), bars.size, out);
+        return true;
+    }
 
     SmaState mean;
     rt::FloatSeries src;
+
+private:
+    // The deviation from the sum of the squares: the divisor is n when
+    // biased is true, n − 1 when it is false or na.
+    static double of_sum(double acc, std::int64_t n, rt::Bool3 biased) {
+        const double divisor = biased == rt::Bool3::True ? static_cast<double>(n) : static_cast<double>(n - 1);
+        return std::sqrt(acc / divisor);
+    }
 };
 
 }  // namespace vuzad::ind

@@ -13,6 +13,7 @@
 
 #include "core/fault.hpp"
 #include "indicators/basic/averages.hpp"
+#include "indicators/basic/window_sums.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
 #include "runtime/series.hpp"
@@ -101,7 +102,7 @@ struct Incr_fn_lwma_84b5a6 : rt::Script<> {
         double wsum = 0.0;
         for (std::int64_t j = 0; j < n; ++j) {
             const double weight = static_cast<double>(w);
-            acc = acc + window[j] * weight;
+            acc = sums::WeightedTerm::add(acc, window[j], weight);
             if (std::isnan(acc)) return rt::na_float;
             wsum = wsum + weight;
             w = w - n;
@@ -109,10 +110,42 @@ struct Incr_fn_lwma_84b5a6 : rt::Script<> {
         return acc / wsum;
     }
 
+    // The step on each of the last `count` evaluations of x, out[0] the
+    // oldest's, where x holds all their windows (n ≥ 1): the same sums in
+    // lanes. A window with a NaN gives NaN, as in the step.
+    static void step_block(const rt::FloatSeries& x, std::int64_t n, std::size_t count, double* out) {
+        std::int64_t w = 0;
+        if (__builtin_mul_overflow(n, n, &w)) detail::weight_overflows(n);
+        std::vector<double> weights(static_cast<std::size_t>(n));
+        double wsum = 0.0;
+        for (double& weight : weights) {
+            weight = static_cast<double>(w);
+            wsum = wsum + weight;
+            w = w - n;
+        }
+        const rt::Window<double> span = x.window(n + static_cast<std::int64_t>(count) - 1);
+        sums::window_sums<sums::WeightedTerm>(span, weights.size(), count, weights.data(), out);
+        for (std::size_t b = 0; b < count; ++b) out[b] = out[b] / wsum;
+    }
+
+    // eval of the average of src on each bar of a block, where every window
+    // of the block is held; false, with nothing done, otherwise.
+    template <class Sc>
+    static bool eval_src_block(Sc& sc, rt::FloatSeries& src, const rt::BarBlock& bars, double* out,
+                               const double* src_values, rt::OptInt n) {
+        if (!sums::holds_coming_windows(src.size(), n)) return false;
+        rt::push_block(sc, src, bars, src_values);
+        step_block(src, *n, bars.size, out);
+        return true;
+    }
+
     double eval(const rt::BarRef& bar, double src_value, rt::OptInt length) {
         src.push(src_value);
         sc.advance_bar(bar);
         return step(src, length);
+    }
+    bool eval_block(const rt::BarBlock& bars, double* out, const double* src_values, rt::OptInt length) {
+        return eval_src_block(sc, src, bars, out, src_values, length);
     }
 
     rt::FloatSeries src;
@@ -140,6 +173,9 @@ struct Incr_fn_wma_49031a : rt::Script<> {
         src.push(src_value);
         sc.advance_bar(bar);
         return Incr_fn_lwma_84b5a6::step(src, length);
+    }
+    bool eval_block(const rt::BarBlock& bars, double* out, const double* src_values, rt::OptInt length) {
+        return Incr_fn_lwma_84b5a6::eval_src_block(sc, src, bars, out, src_values, length);
     }
 
     rt::FloatSeries src;
@@ -172,17 +208,37 @@ struct Incr_fn_hma_1e7088 : rt::Script<> {
             raw.push(rt::na_float);
             return rt::na_float;
         }
-        const auto half = static_cast<std::int64_t>(0.5 * static_cast<double>(*n));
-        const double a = Incr_fn_lwma_84b5a6::step(src, half);
+        const double a = Incr_fn_lwma_84b5a6::step(src, half_of(*n));
         const double b = Incr_fn_lwma_84b5a6::step(src, n);
         raw.push((a + a) - b);
         if (*n < 0) return rt::na_float;
-        const auto root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(*n)));
-        return Incr_fn_lwma_84b5a6::step(raw, root);
+        return Incr_fn_lwma_84b5a6::step(raw, root_of(*n));
+    }
+
+    // The block: the two inner averages of all its bars first, then the
+    // outer one. Lengths below 2 and warm-ups go bar by bar.
+    bool eval_block(const rt::BarBlock& bars, double* out, const double* src_values, rt::OptInt n) {
+        if (!n || *n < 2 || !sums::holds_coming_windows(src.size(), n) ||
+            !sums::holds_coming_windows(raw.size(), root_of(*n))) {
+            return false;
+        }
+        rt::push_block(sc, src, bars, src_values);
+        std::array<double, rt::block_bars> a{};
+        std::array<double, rt::block_bars> b{};
+        Incr_fn_lwma_84b5a6::step_block(src, half_of(*n), bars.size, a.data());
+        Incr_fn_lwma_84b5a6::step_block(src, *n, bars.size, b.data());
+        for (std::size_t i = 0; i < bars.size; ++i) raw.push((a[i] + a[i]) - b[i]);
+        Incr_fn_lwma_84b5a6::step_block(raw, root_of(*n), bars.size, out);
+        return true;
     }
 
     rt::FloatSeries raw;
     rt::FloatSeries src;
+
+private:
+    // The lengths of the half-length and the outer averages.
+    static std::int64_t half_of(std::int64_t n) { return static_cast<std::int64_t>(0.5 * static_cast<double>(n)); }
+    static std::int64_t root_of(std::int64_t n) { return static_cast<std::int64_t>(std::sqrt(static_cast<double>(n))); }
 };
 
 // vwma(src, n): sma(src × volume, n) / sma(volume, n); the two
@@ -267,9 +323,8 @@ struct Incr_fn_fwma_4b0527 : rt::Script<> {
         // NaN: both sums are then infinite or NaN, and stay so.
         auto add_round = [&](double value, std::int64_t k) {
             const double w = weight(k);
-            const double term = rt::nz(value) * w;
             wsum = wsum + w;
-            acc = acc + term;
+            acc = sums::NzWeightedTerm::add(acc, value, w);
             return std::isfinite(acc) || std::isfinite(wsum);
         };
         if (n >= 1) {
@@ -291,6 +346,24 @@ struct Incr_fn_fwma_4b0527 : rt::Script<> {
             }
         }
         return acc / wsum;
+    }
+
+    // The block, where every bar's window is held: the same rounds, the
+    // weights and their sum the same on every bar. Warm-ups, lengths ≤ 0 and
+    // overflowing weights go bar by bar.
+    bool eval_block(const rt::BarBlock& bars, double* out, const double* src_values, rt::OptInt len) {
+        if (!sums::holds_coming_windows(src.size(), len) || *len > kept_weights) return false;
+        rt::push_block(sc, src, bars, src_values);
+        std::vector<double> w(static_cast<std::size_t>(*len));
+        double wsum = 0.0;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            w[i] = weight(*len - static_cast<std::int64_t>(i));
+            wsum = wsum + w[i];
+        }
+        const rt::Window<double> span = src.window(*len + static_cast<std::int64_t>(bars.size) - 1);
+        sums::window_sums<sums::NzWeightedTerm>(span, w.size(), bars.size, w.data(), out);
+        for (std::size_t b = 0; b < bars.size; ++b) out[b] = out[b] / wsum;
+        return true;
     }
 
     rt::FloatSeries src;

@@ -12,6 +12,7 @@
 
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/statistics.hpp"
+#include "indicators/basic/window_sums.hpp"
 #include "indicators/basic/windows.hpp"
 #include "market/ctx.hpp"
 #include "runtime/ctx.hpp"
@@ -31,8 +32,11 @@ struct BollingerFrame {
 };
 
 // The state and the common computation of the three Bollinger classes:
-// basis = sma(src, n), half-width = mult × stdev(src, n) (biased). The deviation's mean counts the same inputs as the
-// basis, so its warm-up value 15 never meets a valid basis.
+// basis = sma(src, n), half-width = mult × stdev(src, n) (biased). The
+// deviation's mean counts the same inputs as the
+// basis, so its warm-up value 15 never meets a valid basis. Each class gives
+// its result of a frame and the current src (`Bands::result`).
+template <class Bands>
 struct BollingerState : rt::Script<> {
     using Script::Script;
 
@@ -44,6 +48,25 @@ struct BollingerState : rt::Script<> {
         return BollingerFrame{b, m * s};
     }
 
+    // The block: the basis and the deviation's mean of all its bars first,
+    // then the deviations; warm-ups and lengths ≤ 0 go bar by bar.
+    template <class R>
+    bool eval_block(const rt::BarBlock& bars, R* out, const double* src_values, rt::OptInt n,
+                    double m) {
+        if (!sums::holds_coming_windows(src.size(), n)) return false;
+        std::array<double, rt::block_bars> b{};
+        std::array<double, rt::block_bars> means{};
+        std::array<double, rt::block_bars> s{};
+        rt::push_block(sc, src, bars, src_values, [&](std::size_t i) {
+            b[i] = basis.sma(src, n);
+            means[i] = deviation_mean.sma(src, n);
+        });
+        Incr_fn_stdev_f596bf::step_block(src, *n, rt::Bool3::True, means.data(), bars.size, s.data());
+        for (std::size_t i = 0; i < bars.size; ++i)
+            out[i] = Bands::result(BollingerFrame{b[i], m * s[i]}, src_values[i]);
+        return true;
+    }
+
     SmaState basis;
     SmaState deviation_mean;
     rt::FloatSeries src;
@@ -51,7 +74,7 @@ struct BollingerState : rt::Script<> {
 
 // bollinger_bands: (upper, lower) = (d + basis, basis - d); NaN for both
 // while the basis (warm-up: n valid inputs) or d is NaN.
-struct Incr_fn_bollinger_bands_32acba : BollingerState {
+struct Incr_fn_bollinger_bands_32acba : BollingerState<Incr_fn_bollinger_bands_32acba> {
     static constexpr const char* name = "Incr_fn_bollinger_bands_32acba";
     static constexpr std::array params{
         rt::series_input("_6748_src", rt::source_meaning),
@@ -72,7 +95,9 @@ struct Incr_fn_bollinger_bands_32acba : BollingerState {
     using BollingerState::BollingerState;
 
     std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::OptInt length, double mult) {
-        const BollingerFrame f = frame(bar, src_value, length, mult);
+        return result(frame(bar, src_value, length, mult), src_value);
+    }
+    static std::tuple<double, double> result(const BollingerFrame& f, double /*src*/) {
         if (std::isnan(f.basis) || std::isnan(f.half_width)) return {rt::na_float, rt::na_float};
         return {f.upper(), f.lower()};
     }
@@ -80,7 +105,7 @@ struct Incr_fn_bollinger_bands_32acba : BollingerState {
 
 // bollinger_bands_width: 100 × ((upper - lower) / basis); NaN during the
 // warm-up; no zero test on the basis.
-struct Incr_fn_bollinger_bands_width_8baf21 : BollingerState {
+struct Incr_fn_bollinger_bands_width_8baf21 : BollingerState<Incr_fn_bollinger_bands_width_8baf21> {
     static constexpr const char* name = "Incr_fn_bollinger_bands_width_8baf21";
     static constexpr std::array params{
         rt::series_input("_6739_src", rt::source_meaning),
@@ -99,14 +124,16 @@ struct Incr_fn_bollinger_bands_width_8baf21 : BollingerState {
     using BollingerState::BollingerState;
 
     double eval(const rt::BarRef& bar, double src_value, rt::OptInt length, double mult) {
-        const BollingerFrame f = frame(bar, src_value, length, mult);
+        return result(frame(bar, src_value, length, mult), src_value);
+    }
+    static double result(const BollingerFrame& f, double /*src*/) {
         return 100.0 * ((f.upper() - f.lower()) / f.basis);
     }
 };
 
 // bollinger_bands_pct_b: (src - lower) / (upper - lower); NaN during the
 // warm-up; coinciding bands give an infinity or NaN.
-struct Incr_fn_bollinger_bands_pct_b_6fc98c : BollingerState {
+struct Incr_fn_bollinger_bands_pct_b_6fc98c : BollingerState<Incr_fn_bollinger_bands_pct_b_6fc98c> {
     static constexpr const char* name = "Incr_fn_bollinger_bands_pct_b_6fc98c";
     static constexpr std::array params{
         rt::series_input("_6730_src", rt::source_meaning),
@@ -125,9 +152,11 @@ struct Incr_fn_bollinger_bands_pct_b_6fc98c : BollingerState {
     using BollingerState::BollingerState;
 
     double eval(const rt::BarRef& bar, double src_value, rt::OptInt length, double mult) {
-        const BollingerFrame f = frame(bar, src_value, length, mult);
+        return result(frame(bar, src_value, length, mult), src_value);
+    }
+    static double result(const BollingerFrame& f, double src) {
         const double lower = f.lower();
-        return (rt::get<0>(src) - lower) / (f.upper() - lower);
+        return (src - lower) / (f.upper() - lower);
     }
 };
 
@@ -363,17 +392,24 @@ struct Incr_fn_relative_volatility_index_b22a18 : rt::Script<> {
     double eval(const rt::BarRef& bar, double src_value, rt::OptInt n) {
         src.push(src_value);
         sc.advance_bar(bar);
-        up.carry_forward();
-        down.carry_forward();
-        const double x = rt::get<0>(src);
-        const double x1 = rt::get<1>(src);
         const double s = Incr_fn_stdev_f596bf::step(deviation_mean, src, n, rt::Bool3::True);
-        const double change = x - x1;
-        up.set(std::isnan(change) || change > 0 ? s : 0.0);
-        const double up_avg = up_smoothing.ema(up, n);
-        down.set(x1 < x ? 0.0 : s);
-        const double down_avg = down_smoothing.ema(down, n);
-        return 100.0 * (up_avg / (up_avg + down_avg));
+        return smooth(s, rt::get<0>(src), rt::get<1>(src), n);
+    }
+
+    // The block: the deviation's mean of all its bars first, then the
+    // deviations, then the averages bar by bar; warm-ups and lengths ≤ 0 go
+    // bar by bar.
+    bool eval_block(const rt::BarBlock& bars, double* out, const double* src_values, rt::OptInt n) {
+        if (!sums::holds_coming_windows(src.size(), n)) return false;
+        const double before = rt::get<0>(src);
+        std::array<double, rt::block_bars> means{};
+        std::array<double, rt::block_bars> s{};
+        rt::push_block(sc, src, bars, src_values, [&](std::size_t i) { means[i] = deviation_mean.sma(src, n); });
+        Incr_fn_stdev_f596bf::step_block(src, *n, rt::Bool3::True, means.data(), bars.size, s.data());
+        for (std::size_t i = 0; i < bars.size; ++i) {
+            out[i] = smooth(s[i], src_values[i], i == 0 ? before : src_values[i - 1], n);
+        }
+        return true;
     }
 
     SmaState deviation_mean;
@@ -382,6 +418,21 @@ struct Incr_fn_relative_volatility_index_b22a18 : rt::Script<> {
     rt::FloatSeries up;
     rt::FloatSeries down;
     rt::FloatSeries src;
+
+private:
+    // The rest of an evaluation once its deviation s is known, x and x1
+    // being src and src[1]: the parts on rising and other bars and their
+    // averages.
+    double smooth(double s, double x, double x1, rt::OptInt n) {
+        up.carry_forward();
+        down.carry_forward();
+        const double change = x - x1;
+        up.set(std::isnan(change) || change > 0 ? s : 0.0);
+        const double up_avg = up_smoothing.ema(up, n);
+        down.set(x1 < x ? 0.0 : s);
+        const double down_avg = down_smoothing.ema(down, n);
+        return 100.0 * (up_avg / (up_avg + down_avg));
+    }
 };
 
 }  // namespace vuzad::ind

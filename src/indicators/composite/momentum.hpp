@@ -11,6 +11,7 @@
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/series.hpp"
 #include "indicators/basic/weighted.hpp"
+#include "indicators/basic/window_sums.hpp"
 #include "market/ctx.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
@@ -199,16 +200,31 @@ struct Incr_fn_coppock_curve_b994ba : rt::Script<> {
                 rt::OptInt short_roc_length) {
         src.push(src_value);
         sc.advance_bar(bar);
-        roc_sum.carry_forward();
-        const double a = rate_of_change(src, long_roc_length);
-        const double b = rate_of_change(src, short_roc_length);
-        roc_sum.set(a + b);
+        push_roc_sum(long_roc_length, short_roc_length);
         // The curve's weights w(w − i) are the linearly weighted average's.
         return Incr_fn_lwma_84b5a6::step(roc_sum, wma_length);
     }
 
+    // The block: the sums of rates of all its bars first, then their
+    // averages; warm-ups and lengths ≤ 0 go bar by bar.
+    bool eval_block(const rt::BarBlock& bars, double* out, const double* src_values, rt::OptInt w,
+                    rt::OptInt long_length, rt::OptInt short_length) {
+        if (!sums::holds_coming_windows(roc_sum.size(), w)) return false;
+        rt::push_block(sc, src, bars, src_values, [&](std::size_t) { push_roc_sum(long_length, short_length); });
+        Incr_fn_lwma_84b5a6::step_block(roc_sum, *w, bars.size, out);
+        return true;
+    }
+
     rt::FloatSeries roc_sum;
     rt::FloatSeries src;
+
+private:
+    void push_roc_sum(rt::OptInt long_length, rt::OptInt short_length) {
+        roc_sum.carry_forward();
+        const double a = rate_of_change(src, long_length);
+        const double b = rate_of_change(src, short_length);
+        roc_sum.set(a + b);
+    }
 };
 
 }  // namespace vuzad::ind
