@@ -1,11 +1,14 @@
 // Bars from columns and resampling. Zipping faults exactly when a present
 // column's length differs from the first's, and otherwise puts each column's
-// values, bit for bit, into the field it names. Resampling any bars faults
+// values, bit for bit, into the field it names, whatever the size of the
+// parts the columns are read in and whether a part is the column's own
+// storage or a copy in the loader's room. Resampling any bars faults
 // only with its own messages; a result is empty exactly when the bars are,
 // has no more bars than them, keeps their highest high and lowest low, and
 // under a calendar unit opens every group at the start of its bucket.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -60,6 +63,25 @@ std::optional<Column> column(FuzzedDataProvider& input, std::size_t length, Make
     return values;
 }
 
+// A column handed out in parts: its own elements, or (`copy`) copies of
+// them in the room the loader gives.
+template <class T>
+struct VectorReader {
+    const std::vector<T>* values;
+    bool copy;
+    const T* operator()(std::size_t from, std::size_t n, T* room) const {
+        if (!copy) return values->data() + from;
+        std::copy_n(values->data() + from, n, room);
+        return room;
+    }
+};
+
+template <class T>
+std::optional<vuzad::ColumnParts<T>> parts(const std::optional<std::vector<T>>& col, const VectorReader<T>& reader) {
+    if (!col) return std::nullopt;
+    return vuzad::ColumnParts<T>{col->size(), reader};
+}
+
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 template <class Column, class Value, class Field>
@@ -98,10 +120,20 @@ std::vector<OhlcvBar> zipped(FuzzedDataProvider& input) {
         if (p) see(p->size());
     }
 
+    const bool copy = input.ConsumeBool();
+    const std::size_t part = input.ConsumeIntegralInRange<std::size_t>(1, 70);
+    const VectorReader<std::optional<Instant>> open_time_reader{open_time ? &*open_time : nullptr, copy};
+    const VectorReader<std::optional<Instant>> close_time_reader{close_time ? &*close_time : nullptr, copy};
+    std::array<VectorReader<double>, 5> price_readers{};
+    for (std::size_t i = 0; i < prices.size(); ++i) price_readers[i] = {prices[i] ? &*prices[i] : nullptr, copy};
+
     std::vector<OhlcvBar> bars;
     bool faulted = false;
     try {
-        bars = vuzad::zip_ohlcv_bars(open_time, close_time, prices[0], prices[1], prices[2], prices[3], prices[4]);
+        bars = vuzad::zip_ohlcv_bars(parts(open_time, open_time_reader), parts(close_time, close_time_reader),
+                                     parts(prices[0], price_readers[0]), parts(prices[1], price_readers[1]),
+                                     parts(prices[2], price_readers[2]), parts(prices[3], price_readers[3]),
+                                     parts(prices[4], price_readers[4]), part);
     } catch (const vuzad::Fault&) {
         faulted = true;
     }
