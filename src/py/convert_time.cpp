@@ -107,7 +107,7 @@ Duration Convert<Duration>::from(PyObject* o) {
 Ref Convert<Duration>::to(Duration d) {
     const DatetimeApi& api = datetime_api();
     const std::int64_t days = floor_div(d.secs, seconds_per_day);
-    const std::int64_t secs = d.secs - days * seconds_per_day;
+    const std::int64_t secs = floor_mod(d.secs, seconds_per_day);
     return checked(PyObject_CallFunction(api.timedelta_type, "LLL", static_cast<long long>(days),
                                          static_cast<long long>(secs), static_cast<long long>(d.nanos / 1000)));
 }
