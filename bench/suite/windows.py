@@ -3,7 +3,8 @@ lengths 14, 50, 200 and 500 over the same bars, each beside the floor of the
 list it returns, and at length 200 beside TA-Lib's function of the same
 window plus `.tolist()`. The goals: a window's extreme or rank costs about
 the same at any length, a sum over the window at most a few times more at
-500 than at 14, and TA-Lib's classes at 200 within twice its time."""
+500 than at 14, and TA-Lib's classes at 200 within twice its time; and what
+a window of 500 keeps besides its series, in native bytes per bar."""
 
 import math
 
@@ -12,7 +13,7 @@ import vuzad_core as vc
 import _lib
 
 from .bench import FLOAT_FLOOR
-from .indicators import TUPLE_FLOOR, tuple_list_maker
+from .indicators import TUPLE_FLOOR, collect_held, tuple_list_maker
 from .measure import Row, agree, best_of, ratio
 
 LENGTHS = (14, 50, 200, 500)
@@ -174,3 +175,12 @@ def run(bench):
                            ratio(row.ours, row.peer_value), 2.0)
         bench.goal(f"{label}.collect: {kind}, length 500 at most {BOUNDS[kind]:g}x length 14",
                    ratio(times[500], times[14]), BOUNDS[kind])
+    # What the window keeps besides the series of its input: at most a ring
+    # of its length per call site, whatever the number of bars.
+    key = bench.floor_key("one float of input history per bar (8 B): what any series keeps")
+    for label, cls in (("highest", _lib.Incr_fn_highest_7a8c77), ("lowestbars", _lib.Incr_fn_lowestbars_52a2e9)):
+        per_bar, how = collect_held(cls, market, (market.src, 500))
+        case = f"{label}.collect(500): native bytes per bar"
+        row = bench.add(Row(case, market.n, per_bar, unit="B/bar", floor=8.0, floor_key=key))
+        row.notes.append(how)
+        bench.goal(f"{case}: at most 9 B", per_bar, 9.0, unit="B/bar")
