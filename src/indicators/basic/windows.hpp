@@ -69,9 +69,10 @@ private:
 // The candidates answer for the series, the length and the direction they
 // were built for, when the series has grown by exactly one element since;
 // anything else (the first call, another length, a call skipped during a
-// warm-up or for a length the window does not serve, a series pushed twice
-// between calls, as repeated evaluations on one bar do not) rebuilds them
-// from the series, which costs what one rescan does.
+// warm-up or for a length the window does not serve, a series that grew by
+// more or less than one element) rebuilds them from the series, which costs
+// what one rescan does. Each evaluation pushes its own element, two on one
+// bar and those after a reset alike, so they all follow on.
 class ExtremumWindow {
 public:
     // The offset of the oldest extreme among the current value and the

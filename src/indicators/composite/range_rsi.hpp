@@ -211,8 +211,8 @@ std::size_t sorted_count(const double* a, std::size_t n, double v) noexcept {
 //
 // The values answer for the series and the length they were built for, when
 // the series has grown by exactly one element since; anything else (the
-// first call, another length, a call that gave no rank, a series pushed
-// twice between calls) rebuilds them from the series.
+// first call, another length, a call that gave no rank, a series that grew
+// by more or less than one element) rebuilds them from the series.
 class RankWindow {
 public:
     // Moves the window to the previous n values of x (as far as the history
