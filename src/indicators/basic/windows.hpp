@@ -28,29 +28,30 @@ class PositionRing {
 public:
     bool empty() const noexcept { return count_ == 0; }
     std::uint64_t front() const noexcept { return slots_[head_]; }
-    std::uint64_t back() const noexcept { return slots_[(head_ + count_ - 1) & mask()]; }
+    std::uint64_t back() const noexcept { return slots_[(head_ + count_ - 1) & mask_]; }
     void pop_front() noexcept {
-        head_ = (head_ + 1) & mask();
+        head_ = (head_ + 1) & mask_;
         --count_;
     }
     void pop_back() noexcept { --count_; }
     void push_back(std::uint64_t p) {
-        if (count_ == slots_.size()) grow();
-        slots_[(head_ + count_) & mask()] = p;
+        if (count_ > mask_ || slots_.empty()) grow();
+        slots_[(head_ + count_) & mask_] = p;
         ++count_;
     }
     void clear() noexcept { head_ = count_ = 0; }
 
 private:
-    std::size_t mask() const noexcept { return slots_.size() - 1; }
     void grow() {
         std::vector<std::uint64_t> wider(slots_.empty() ? 8 : 2 * slots_.size());
-        for (std::size_t i = 0; i < count_; ++i) wider[i] = slots_[(head_ + i) & mask()];
+        for (std::size_t i = 0; i < count_; ++i) wider[i] = slots_[(head_ + i) & mask_];
         slots_.swap(wider);
+        mask_ = slots_.size() - 1;
         head_ = 0;
     }
 
     std::vector<std::uint64_t> slots_;  // a power of two of them, or none
+    std::size_t mask_ = 0;              // their number less one
     std::size_t head_ = 0;
     std::size_t count_ = 0;
 };
@@ -81,10 +82,12 @@ public:
     std::int64_t offset(const rt::FloatSeries& x, std::int64_t n) {
         const std::uint64_t size = x.size();
         const bool follows = series_ == &x && length_ == n && highest_ == Highest && size == size_ + 1;
-        series_ = &x;
-        length_ = n;
-        highest_ = Highest;
         size_ = size;
+        if (!follows) {
+            series_ = &x;
+            length_ = n;
+            highest_ = Highest;
+        }
         if (size == 0) {
             ring_.clear();
             return 0;
