@@ -92,12 +92,12 @@ def aroon_line(offset, n):
     return NAN if offset is None else div(float((n + offset) * 100), float(n))
 
 
-# Per class: its length keyword, its default, and its result on the last of
-# the evaluated bars `h` (each a (high, low, src) tuple) for a length n.
 def column(h, i):
     return [bar[i] for bar in h]
 
 
+# Per class: its length keyword, its default, and its result on the last of
+# the evaluated bars `h` (each a (high, low, src) tuple) for a length n.
 SCANNED = {
     "highestbars": (HIGHESTBARS, "_6666_length", 14, lambda h, n: scan(column(h, 2), n, True)),
     "lowestbars": (LOWESTBARS, "_6669_length", 14, lambda h, n: scan(column(h, 2), n, False)),
