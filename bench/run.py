@@ -28,7 +28,8 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-GROUPS = ["indicators", "incremental", "backtest", "store", "workflow", "cursor", "memory", "calls", "classes"]
+GROUPS = ["indicators", "incremental", "backtest", "store", "workflow", "cursor", "memory", "calls", "classes",
+          "windows"]
 
 
 def parse_args(argv):
@@ -66,7 +67,7 @@ def main(argv=None):
     import numpy as np
     import pandas as pd
 
-    from suite import backtest, calls, classes, cursor, incremental, indicators, store, workflow
+    from suite import backtest, calls, classes, cursor, incremental, indicators, store, windows, workflow
     from suite.bench import Bench
     from suite.data import SEED, Market
     from suite.measure import table_lines
@@ -74,7 +75,7 @@ def main(argv=None):
 
     runners = {"indicators": indicators.run, "incremental": incremental.run, "backtest": backtest.run,
                "store": store.run, "workflow": workflow.run, "cursor": cursor.run, "memory": indicators.run_memory,
-               "calls": calls.run, "classes": classes.run}
+               "calls": calls.run, "classes": classes.run, "windows": windows.run}
 
     print(f"vuzad_core {vuzad_core._get_core_version()} from {vuzad_core.__file__}")
     print(f"Python {platform.python_version()}, numpy {np.__version__}, pandas {pd.__version__}, "

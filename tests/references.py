@@ -202,7 +202,7 @@ def rsi(xs, n):
     moves = [xs[i] - back(xs, i, 1) for i in range(len(xs))]
     up = rma([NAN if isnan(d) else max(d, 0.0) for d in moves], n)
     down = rma([NAN if isnan(d) else max(-d, 0.0) for d in moves], n)
-    return [100.0 - 100.0 / (1.0 + div(u, d)) for u, d in zip(up, down)]
+    return [100.0 - div(100.0, 1.0 + div(u, d)) for u, d in zip(up, down)]
 
 
 # ---- results ----

@@ -9,7 +9,9 @@
 // extremum_value, and highest_value and lowest_value.
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "runtime/ctx.hpp"
 #include "runtime/params.hpp"
@@ -17,10 +19,115 @@
 
 namespace vuzad::ind {
 
+namespace detail {
+
+// Positions in a series (counted from its oldest element), oldest first, in
+// a ring whose capacity doubles as it fills: a window holds at most its
+// length of them, so the ring never outgrows twice that.
+class PositionRing {
+public:
+    bool empty() const noexcept { return count_ == 0; }
+    std::uint64_t front() const noexcept { return slots_[head_]; }
+    std::uint64_t back() const noexcept { return slots_[(head_ + count_ - 1) & mask_]; }
+    void pop_front() noexcept {
+        head_ = (head_ + 1) & mask_;
+        --count_;
+    }
+    void pop_back() noexcept { --count_; }
+    void push_back(std::uint64_t p) {
+        if (count_ > mask_ || slots_.empty()) grow();
+        slots_[(head_ + count_) & mask_] = p;
+        ++count_;
+    }
+    void clear() noexcept { head_ = count_ = 0; }
+
+private:
+    void grow() {
+        std::vector<std::uint64_t> wider(slots_.empty() ? 8 : 2 * slots_.size());
+        for (std::size_t i = 0; i < count_; ++i) wider[i] = slots_[(head_ + i) & mask_];
+        slots_.swap(wider);
+        mask_ = slots_.size() - 1;
+        head_ = 0;
+    }
+
+    std::vector<std::uint64_t> slots_;  // a power of two of them, or none
+    std::size_t mask_ = 0;              // their number less one
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+};
+
+// The candidates of one call site's window, so that an evaluation costs
+// constant time on average instead of a rescan: the positions of the non-NaN
+// values that no newer value beats, oldest first, their values falling
+// (highest) or rising (lowest) toward the newest. A newer value removes the
+// candidates it beats strictly and keeps those it ties, so the oldest
+// position holding the window's extreme is always the first; every value
+// enters and leaves once. Equal values compare as the scan compares them (−0
+// equal to +0), and only positions are kept: the values are read from the
+// series, whose elements never change once a later one follows (a caller may
+// set only the last element, and does so before it scans).
+//
+// The candidates answer for the series, the length and the direction they
+// were built for, when the series has grown by exactly one element since;
+// anything else (the first call, another length, a call skipped during a
+// warm-up or for a length the window does not serve, a series that grew by
+// more or less than one element) rebuilds them from the series, which costs
+// what one rescan does. Each evaluation pushes its own element, two on one
+// bar and those after a reset alike, so they all follow on.
+class ExtremumWindow {
+public:
+    // The offset of the oldest extreme among the current value and the
+    // window's non-NaN values, for n ≥ 2; 0 when the current value is NaN.
+    template <bool Highest>
+    std::int64_t offset(const rt::FloatSeries& x, std::int64_t n) {
+        const std::uint64_t size = x.size();
+        const bool follows = series_ == &x && length_ == n && highest_ == Highest && size == size_ + 1;
+        size_ = size;
+        if (!follows) {
+            series_ = &x;
+            length_ = n;
+            highest_ = Highest;
+        }
+        if (size == 0) {
+            ring_.clear();
+            return 0;
+        }
+        const std::uint64_t current = size - 1;
+        const rt::Window<double> w = x.latest(n);
+        const auto beats = [](double a, double b) { return Highest ? a > b : a < b; };
+        const auto enter = [&](std::uint64_t p, double v) {
+            while (!ring_.empty() && beats(v, w[static_cast<std::int64_t>(current - ring_.back())])) ring_.pop_back();
+            ring_.push_back(p);
+        };
+        if (follows) {
+            // One position leaves the window at most: the one n back.
+            if (!ring_.empty() && current - ring_.front() >= static_cast<std::uint64_t>(n)) ring_.pop_front();
+            if (!std::isnan(w[0])) enter(current, w[0]);
+        } else {
+            ring_.clear();
+            for (std::int64_t k = w.size() - 1; k >= 0; --k) {
+                if (!std::isnan(w[k])) enter(current - static_cast<std::uint64_t>(k), w[k]);
+            }
+        }
+        if (std::isnan(w[0])) return 0;
+        return static_cast<std::int64_t>(current - ring_.front());
+    }
+
+private:
+    const rt::FloatSeries* series_ = nullptr;
+    std::uint64_t size_ = 0;  // the series' length when last answered
+    std::int64_t length_ = 0;
+    bool highest_ = false;
+    PositionRing ring_;
+};
+
+}  // namespace detail
+
 // The state of one scan call site: how many times it was called, whatever the
-// value, the length or the result.
+// value, the length or the result; and the candidates of its window.
 struct ExtremumState {
     rt::OptInt bars_seen = 0;
+    detail::ExtremumWindow window;
 };
 
 // The window value at a scan's result (its reported offset): NaN while the
@@ -31,15 +138,38 @@ inline double extremum_value(const rt::FloatSeries& x, rt::OptInt offset) {
 
 namespace detail {
 
-// One rescan of the window per call. Among equal extremes the oldest bar
-// wins, and a NaN is passed over: the script loop takes a value when it is ≥
+// The offset of the oldest extreme among the current value and the window's
+// non-NaN values by a rescan: that extreme first and then the oldest offset
+// equal to it (== as the script loop compares, so −0 equals +0), with no
+// branch on the data: where the running extreme moves is as good as random,
+// so such a branch could not be predicted. 0 for a NaN current value.
+template <bool Highest>
+std::int64_t rescan_extremum(const rt::FloatSeries& x, std::int64_t n) {
+    const rt::Window<double> w = x.latest(n);
+    double extreme = rt::get<0>(x);
+    std::int64_t best = 0;
+    if (!std::isnan(extreme)) {
+        for (std::int64_t k = 1; k < w.size(); ++k) {
+            const double v = w[k];
+            extreme = (Highest ? v > extreme : v < extreme) ? v : extreme;
+        }
+        for (std::int64_t k = 1; k < w.size(); ++k) best = w[k] == extreme ? k : best;
+    }
+    return best;
+}
+
+// Windows shorter than this are rescanned: a few comparisons without a
+// branch cost less than the candidates' upkeep, whose pops are not
+// predictable.
+inline constexpr std::int64_t extremum_rescan_below = 32;
+
+// One scan of the window per call. Among equal extremes the oldest bar wins,
+// and a NaN is passed over: the script loop takes a value when it is ≥
 // (highest) or ≤ (lowest) the extreme so far, visiting the current value
 // first and then one offset further back each round. It ends at the oldest
 // offset holding the extreme of the current value and the window's non-NaN
-// values, which is found here as that extreme first and then the oldest
-// offset equal to it (== as the loop compares, so −0 equals +0), with no
-// branch on the data: where the running extreme moves is as good as random,
-// so such a branch could not be predicted. A NaN current value is never
+// values, which a rescan finds for short windows and the call site's
+// candidates (ExtremumWindow) for longer ones. A NaN current value is never
 // beaten: the offset stays 0. Offsets the series does not hold are never
 // visited, which also bounds the work for lengths far beyond the history.
 template <bool Highest>
@@ -59,17 +189,8 @@ rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::Opt
         const double back = rt::get<1>(x);
         return (Highest ? back > current : back < current) ? -1 : 0;
     }
-    const rt::Window<double> w = x.latest(n);
-    double extreme = rt::get<0>(x);
-    std::int64_t best = 0;
-    if (!std::isnan(extreme)) {
-        for (std::int64_t k = 1; k < w.size(); ++k) {
-            const double v = w[k];
-            extreme = (Highest ? v > extreme : v < extreme) ? v : extreme;
-        }
-        for (std::int64_t k = 1; k < w.size(); ++k) best = w[k] == extreme ? k : best;
-    }
-    return -best;
+    if (n < extremum_rescan_below) return -rescan_extremum<Highest>(x, n);
+    return -state.window.template offset<Highest>(x, n);
 }
 
 }  // namespace detail

@@ -4,10 +4,13 @@
 // average keeps its own record; call sites that read the history of the same
 // value read one series of it. Zero ranges are not tested: they give
 // ±infinity, or NaN for 0 / 0.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <vector>
 
 #include "indicators/basic/averages.hpp"
 #include "indicators/basic/series.hpp"
@@ -220,20 +223,149 @@ struct Incr_fn_relative_vigor_index_6c9f08 : rt::Script<rt::BarReads{.open = 1, 
 
 namespace detail {
 
+// How many elements of the ascending a[0, n) are lower than v (`OrEqual`
+// false) or lower than or equal to it (true), v not NaN (a NaN gives a count
+// nobody reads). An eight-way search: seven pivots compared at once, whose
+// loads do not wait on each other, narrow the range to an eighth, and the
+// last few elements are counted outright; no comparison is a branch, since
+// where a value falls among the others is as good as random, and a binary
+// search would wait on one load per halving.
+template <bool OrEqual>
+std::size_t sorted_count(const double* a, std::size_t n, double v) noexcept {
+    const auto counts = [v](double e) { return static_cast<std::size_t>(OrEqual ? e <= v : e < v); };
+    std::size_t low = 0;
+    while (n > 16) {
+        const std::size_t step = n / 8;
+        std::size_t below = 0;
+        for (std::size_t i = 1; i < 8; ++i) below += counts(a[low + i * step - 1]);
+        // Pivot `below` counts and the next one does not: the count lies
+        // within the step between them, or past the last pivot.
+        low += below * step;
+        n = below == 7 ? n - 7 * step : step - 1;
+    }
+    std::size_t tail = 0;
+    for (std::size_t i = 0; i < n; ++i) tail += counts(a[low + i]);
+    return low + tail;
+}
+
+// The non-NaN values among the previous n of one series, in ascending order,
+// so that a count of those at or below a value is a search of a few steps
+// (sorted_count) instead of a rescan. The
+// count is exact in any order, so it is the count a rescan makes; −0 and +0
+// are equivalent here as they compare equal there, and a NaN, which no
+// comparison counts, is left out. Moving the window on by one value, the
+// value that leaves and the one that enters are a removal and an insertion
+// in one shift of the values between their places. The place of the one
+// that enters, the value last counted, is that count; the place of the one
+// that leaves and the count of the current value are searched for on the
+// values before the move, which do not wait on each other, and the count is
+// then corrected for the two.
+// Only the ordered values are kept (at most n); those entering and leaving
+// are read from the series, whose elements never change once a later one
+// follows.
+//
+// The values answer for the series and the length they were built for, when
+// the series has grown by exactly one element since; anything else (the
+// first call, another length, a call that gave no rank, a series that grew
+// by more or less than one element) rebuilds them from the series.
+class RankWindow {
+public:
+    // Moves the window to the previous n values of x (as far as the history
+    // holds them), n ≥ 1, and gives how many of them are lower than or equal
+    // to the current value (nothing to read when that is NaN).
+    std::size_t move_and_count(const rt::FloatSeries& x, std::int64_t n) {
+        const std::size_t size = x.size();
+        const bool follows = series_ == &x && length_ == n && size == size_ + 1;
+        series_ = &x;
+        length_ = n;
+        size_ = size;
+        const double current = x.get(0);
+        // n + 1 cannot overflow: the caller's n is at most a bar index.
+        if (!follows || !step(x.get(1), x.get(n + 1), current)) {
+            rebuild(x, n);
+            count_ = sorted_count<true>(sorted_.data(), sorted_.size(), current);
+        }
+        counted_ = !std::isnan(current);
+        return count_;
+    }
+
+private:
+    void rebuild(const rt::FloatSeries& x, std::int64_t n) {
+        const rt::Window<double> w = x.latest(n + 1);
+        sorted_.clear();
+        for (std::int64_t k = 1; k < w.size(); ++k) {
+            if (!std::isnan(w[k])) sorted_.push_back(w[k]);
+        }
+        std::sort(sorted_.begin(), sorted_.end());
+    }
+    // The previous value enters and the one n + 1 back leaves (NaN when the
+    // history does not reach it), and `current` is counted. False, with
+    // nothing changed, when the leaving value is not among those kept, which
+    // a window moved on correctly never meets.
+    bool step(double entering, double leaving, double current) {
+        const bool enters = !std::isnan(entering);
+        const bool leaves = !std::isnan(leaving);
+        double* const values = sorted_.data();
+        const std::size_t from = sorted_count<false>(values, sorted_.size(), leaving);
+        const std::size_t at_or_below = sorted_count<true>(values, sorted_.size(), current);
+        if (leaves && (from == sorted_.size() || values[from] != leaving)) return false;
+        // The entering value was the current one of the last call, counted
+        // on these same values.
+        const std::size_t to = !enters ? 0
+                               : counted_ ? count_
+                                          : sorted_count<true>(values, sorted_.size(), entering);
+        count_ = at_or_below - static_cast<std::size_t>(leaves && leaving <= current) +
+                 static_cast<std::size_t>(enters && entering <= current);
+        if (!leaves) {
+            if (enters) sorted_.insert(sorted_.begin() + static_cast<std::ptrdiff_t>(to), entering);
+        } else if (!enters) {
+            sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(from));
+        } else if (to > from) {
+            // One shift of the values between the two places, instead of an
+            // erase and an insert that would each move a whole tail.
+            std::copy(values + from + 1, values + to, values + from);
+            values[to - 1] = entering;
+        } else {
+            std::copy_backward(values + to, values + from, values + from + 1);
+            values[to] = entering;
+        }
+        return true;
+    }
+
+    const rt::FloatSeries* series_ = nullptr;
+    std::size_t size_ = 0;  // the series' length when last moved on
+    std::int64_t length_ = 0;
+    std::vector<double> sorted_;
+    // The count of the last call, on the values as they are now, and
+    // whether that call's value was one (not NaN).
+    std::size_t count_ = 0;
+    bool counted_ = false;
+};
+
+// Windows shorter than this are counted by a rescan, whose comparisons run
+// without a branch and cost less than the order's upkeep.
+inline constexpr std::int64_t rank_rescan_below = 64;
+
 // The share, in percent, of the previous n values of x that are lower than or
 // equal to the current one. There is no rank of an empty window (n < 1), of
 // an na current value, or before the n-th bar of the data; previous values
 // that are na or past the object's history count as not lower.
-inline double percent_rank(const rt::FloatSeries& x, rt::OptInt n, rt::OptInt bar_index) {
+inline double percent_rank(RankWindow& window, const rt::FloatSeries& x, rt::OptInt n, rt::OptInt bar_index) {
     if (!n || *n < 1 || !bar_index || *bar_index < *n) return rt::na_float;
     const double current = rt::get<0>(x);
-    if (std::isnan(current)) return rt::na_float;
-    // The current value and the previous n, as far as the history holds
-    // them (n + 1 cannot overflow: n ≤ bar_index). Each comparison adds 0 or
-    // 1 (a NaN compares false), with no branch on it.
-    const rt::Window<double> w = x.latest(*n + 1);
     std::int64_t count = 0;
-    for (std::int64_t k = 1; k < w.size(); ++k) count += w[k] <= current ? 1 : 0;
+    if (*n < rank_rescan_below) {
+        if (std::isnan(current)) return rt::na_float;
+        // The current value and the previous n, as far as the history holds
+        // them. Each comparison adds 0 or 1 (a NaN compares false).
+        const rt::Window<double> w = x.latest(*n + 1);
+        for (std::int64_t k = 1; k < w.size(); ++k) count += w[k] <= current ? 1 : 0;
+    } else {
+        // The window moves on at a NaN current value too, so that the next
+        // rank need not rebuild it.
+        count = static_cast<std::int64_t>(window.move_and_count(x, *n));
+        if (std::isnan(current)) return rt::na_float;
+    }
     return (100.0 * static_cast<double>(count)) / static_cast<double>(*n);
 }
 
@@ -290,7 +422,7 @@ struct Incr_fn_connors_rsi_91e451 : rt::Script<rt::BarReads{.bar_index = 1}> {
         streak.set(s);
         const double b = streak_rsi.step(streak, up_down_length);
         roc.set(rate_of_change(src, 1));
-        const double c = detail::percent_rank(roc, roc_length, rt::get<0>(sc.bar_index));
+        const double c = detail::percent_rank(roc_rank, roc, roc_length, rt::get<0>(sc.bar_index));
         return ((a + b) + c) / 3.0;
     }
 
@@ -302,6 +434,8 @@ struct Incr_fn_connors_rsi_91e451 : rt::Script<rt::BarReads{.bar_index = 1}> {
     rt::FloatSeries streak;
     rt::FloatSeries roc;
     rt::FloatSeries src;
+    // The order of the rank's window, beside the history it is read from.
+    detail::RankWindow roc_rank;
 };
 
 namespace detail {
