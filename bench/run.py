@@ -28,8 +28,18 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-GROUPS = ["indicators", "incremental", "backtest", "store", "workflow", "cursor", "memory", "calls", "classes",
-          "windows"]
+GROUPS = [
+    "indicators",
+    "incremental",
+    "backtest",
+    "store",
+    "workflow",
+    "cursor",
+    "memory",
+    "calls",
+    "classes",
+    "windows",
+]
 
 
 def parse_args(argv):
@@ -55,8 +65,7 @@ def import_library():
         import vuzad_core
         import _lib  # noqa: F401
     except ImportError as e:
-        sys.exit(f"cannot import the library ({e}); install it, or put a build directory and python/ on "
-                 "PYTHONPATH")
+        sys.exit(f"cannot import the library ({e}); install it, or put a build directory and python/ on PYTHONPATH")
     return vuzad_core
 
 
@@ -73,18 +82,31 @@ def main(argv=None):
     from suite.measure import table_lines
     from suite.peers import PEERS, Peers
 
-    runners = {"indicators": indicators.run, "incremental": incremental.run, "backtest": backtest.run,
-               "store": store.run, "workflow": workflow.run, "cursor": cursor.run, "memory": indicators.run_memory,
-               "calls": calls.run, "classes": classes.run, "windows": windows.run}
+    runners = {
+        "indicators": indicators.run,
+        "incremental": incremental.run,
+        "backtest": backtest.run,
+        "store": store.run,
+        "workflow": workflow.run,
+        "cursor": cursor.run,
+        "memory": indicators.run_memory,
+        "calls": calls.run,
+        "classes": classes.run,
+        "windows": windows.run,
+    }
 
     print(f"vuzad_core {vuzad_core._get_core_version()} from {vuzad_core.__file__}")
-    print(f"Python {platform.python_version()}, numpy {np.__version__}, pandas {pd.__version__}, "
-          f"{os.cpu_count()} CPUs, {platform.machine()}")
+    print(
+        f"Python {platform.python_version()}, numpy {np.__version__}, pandas {pd.__version__}, "
+        f"{os.cpu_count()} CPUs, {platform.machine()}"
+    )
     start = time.perf_counter()
     market = Market.make(args.bars, args.slow_bars)
-    print(f"data: seeded random walk (seed {SEED}) of {market.n:,} one-minute bars with UTC times, "
-          f"{market.slow_n:,} for the slow peers; {int(market.up.sum() + market.down.sum()):,} crossover signals; "
-          f"made in {time.perf_counter() - start:.1f} s")
+    print(
+        f"data: seeded random walk (seed {SEED}) of {market.n:,} one-minute bars with UTC times, "
+        f"{market.slow_n:,} for the slow peers; {int(market.up.sum() + market.down.sum()):,} crossover signals; "
+        f"made in {time.perf_counter() - start:.1f} s"
+    )
     print(f"best of {args.repeat} runs ({min(args.repeat, 2)} for cases that take seconds)", flush=True)
 
     bench = Bench(market, Peers(), args.repeat, min(args.repeat, 2), args.quick)
@@ -103,12 +125,20 @@ def main(argv=None):
 
     print()
     peers = bench.peers
-    print("peers: " + "; ".join(
-        f"{name} {peers.version(name)} (import {peers.import_seconds[name]:.1f} s)" if name in peers.modules
-        else f"{name} {'not installed' if name in peers.missing else 'not used'}" for name in PEERS))
+    print(
+        "peers: "
+        + "; ".join(
+            f"{name} {peers.version(name)} (import {peers.import_seconds[name]:.1f} s)"
+            if name in peers.modules
+            else f"{name} {'not installed' if name in peers.missing else 'not used'}"
+            for name in PEERS
+        )
+    )
     for name, reason in peers.missing.items():
-        print(f"  {name} could not be imported ({reason}); its cells read \"not installed\". "
-              f"pip install -r bench/requirements.txt installs it (package {PEERS[name][1]})")
+        print(
+            f'  {name} could not be imported ({reason}); its cells read "not installed". '
+            f"pip install -r bench/requirements.txt installs it (package {PEERS[name][1]})"
+        )
     print()
     for line in table_lines(bench.rows):
         print(line)

@@ -4,6 +4,7 @@ Every indicator built on a `Ctx` shares its cursor. `next(...)` evaluates the
 bar under the cursor and never moves it, so each new bar is: push it into the
 store, step the cursor once, then call `next` on every indicator for that bar.
 """
+
 import datetime as dt
 import math
 import random
@@ -22,8 +23,15 @@ def feed(count: int, seed: int = 3) -> Iterator[vz.OhlcvBar]:
     for i in range(count):
         open_ = price
         price *= math.exp(rng.gauss(0.0, 0.002))
-        yield vz.OhlcvBar(start + i * minute, start + (i + 1) * minute, open_, max(open_, price) + 0.05,
-                          min(open_, price) - 0.05, price, rng.uniform(500.0, 1500.0))
+        yield vz.OhlcvBar(
+            start + i * minute,
+            start + (i + 1) * minute,
+            open_,
+            max(open_, price) + 0.05,
+            min(open_, price) - 0.05,
+            price,
+            rng.uniform(500.0, 1500.0),
+        )
 
 
 store = vz.Ohlcv()  # starts empty; the cursor reads the bar count afresh at every step
@@ -41,8 +49,10 @@ for bar in feed(60):
     rows.append(row)
     if ctx.bar_index >= 19 and ctx.bar_index % 10 == 9:
         (mean, strength, (upper, lower), true_range) = row
-        print(f"bar {ctx.bar_index:2d} close {bar.close:7.2f}  SMA(20) {mean:7.2f}  RSI(14) {strength:5.1f}  "
-              f"bands {lower:7.2f}..{upper:7.2f}  ATR(14) {true_range:.3f}")
+        print(
+            f"bar {ctx.bar_index:2d} close {bar.close:7.2f}  SMA(20) {mean:7.2f}  RSI(14) {strength:5.1f}  "
+            f"bands {lower:7.2f}..{upper:7.2f}  ATR(14) {true_range:.3f}"
+        )
 
 # The same values in one pass: `collect` steps a fresh cursor itself and reads
 # each list input at absolute bar indices (bar i takes element i).

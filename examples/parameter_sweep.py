@@ -20,6 +20,7 @@ Lengths are given as start:stop[:step], stop excluded, as in `range`. --dask
 also runs the sweep on a `LocalCluster` of --workers processes with one thread
 each, or on the running cluster whose scheduler is at --scheduler.
 """
+
 import argparse
 import concurrent.futures
 import datetime as dt
@@ -37,11 +38,23 @@ from typing import Any
 import vuzad_core as vz
 import _lib
 
-STOCK = vz.Sym.from_dict({
-    "id": "ACME", "ticker_id": "NYSE:ACME", "kind": "stock", "min_tick": 0.01, "min_qty": 1.0,
-    "prefix": "NYSE", "currency": "USD", "base_currency": None, "ticker": "ACME", "country": "US",
-    "price_scale": 100.0, "point_value": 1.0, "metadata": None,
-})
+STOCK = vz.Sym.from_dict(
+    {
+        "id": "ACME",
+        "ticker_id": "NYSE:ACME",
+        "kind": "stock",
+        "min_tick": 0.01,
+        "min_qty": 1.0,
+        "prefix": "NYSE",
+        "currency": "USD",
+        "base_currency": None,
+        "ticker": "ACME",
+        "country": "US",
+        "price_scale": 100.0,
+        "point_value": 1.0,
+        "metadata": None,
+    }
+)
 
 # One run's figures: symbol, fast and slow length, net profit, closed trades,
 # win rate and the per-bar Sharpe ratio.
@@ -64,8 +77,17 @@ def load_bars(symbol: str, count: int) -> vz.Ohlcv:
             open_ = price
             drift = 0.0003 + 0.004 * math.sin(len(bars) / 90.0)
             price = round(price * math.exp(drift + rng.gauss(0.0, 0.015)), 2)
-            bars.append(vz.OhlcvBar(day, day + dt.timedelta(days=1), open_, max(open_, price) + 0.05,
-                                    min(open_, price) - 0.05, price, rng.uniform(1e5, 5e5)))
+            bars.append(
+                vz.OhlcvBar(
+                    day,
+                    day + dt.timedelta(days=1),
+                    open_,
+                    max(open_, price) + 0.05,
+                    min(open_, price) - 0.05,
+                    price,
+                    rng.uniform(1e5, 5e5),
+                )
+            )
         day += dt.timedelta(days=1)
     ohlcv = vz.Ohlcv.from_bars(bars)
     ohlcv.timeframe = vz.Timeframe.Days(1)
@@ -95,8 +117,9 @@ def sweep_block(symbol: str, fast: int, slows: list[int]) -> list[Result]:
         slow_sma = _lib.Incr_fn_sma_37499f(vz.Ctx(store)).collect(closes, slow)
         ups = _lib.Incr_fn_crossover_82ca90(vz.Ctx(store)).collect(fast_sma, slow_sma)
         downs = _lib.Incr_fn_crossunder_5c6bf2(vz.Ctx(store)).collect(fast_sma, slow_sma)
-        signals = [vz.Signal.Long() if up else vz.Signal.EquityPct(0.0) if down else None
-                   for up, down in zip(ups, downs)]
+        signals = [
+            vz.Signal.Long() if up else vz.Signal.EquityPct(0.0) if down else None for up, down in zip(ups, downs)
+        ]
         bt = vz.Backtest(vz.Ctx(store, STOCK), initial_capital=10_000.0)
         bt.signal_list(signals)
         out.append((symbol, fast, slow, bt.net_profit, len(bt.closed_trades), bt.win_rate, bt.sharpe_ratio(0.0)))
@@ -138,8 +161,14 @@ def on_dask(args: argparse.Namespace, blocks: list[Block]) -> list[Result]:
         # while its heartbeat is in flight logs the closed connection as an
         # error, and a task's own error reaches the client as its exception.
         dask.config.set({"distributed.worker.profile.enabled": False})
-        cluster = distributed.LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
-                                           host="127.0.0.1", dashboard_address=None, silence_logs=logging.CRITICAL)
+        cluster = distributed.LocalCluster(
+            n_workers=args.workers,
+            threads_per_worker=1,
+            processes=True,
+            host="127.0.0.1",
+            dashboard_address=None,
+            silence_logs=logging.CRITICAL,
+        )
         client = distributed.Client(cluster)
         cluster_text = f"{args.workers} worker processes of 1 thread"
     started = time.perf_counter() - began
@@ -149,8 +178,7 @@ def on_dask(args: argparse.Namespace, blocks: list[Block]) -> list[Result]:
         for all, since each `Future.result()` would be a round trip."""
         began = time.perf_counter()
         symbols, fasts, slows = zip(*tasks)
-        gathered: list[list[Result]] = client.gather(client.map(work.sweep_block, symbols, fasts, slows,
-                                                                pure=False))
+        gathered: list[list[Result]] = client.gather(client.map(work.sweep_block, symbols, fasts, slows, pure=False))
         return [result for block in gathered for result in block], time.perf_counter() - began
 
     try:
@@ -166,14 +194,17 @@ def on_dask(args: argparse.Namespace, blocks: list[Block]) -> list[Result]:
         if cluster is not None:
             cluster.close()
     assert repr(singles) == repr(results)
-    print(f"Dask, {cluster_text}: {loaded + elapsed:.2f} s, loading included ({len(blocks)} tasks; "
-          f"cluster start {started:.2f} s); one run per task: {single_elapsed:.2f} s ({len(single)} tasks)")
+    print(
+        f"Dask, {cluster_text}: {loaded + elapsed:.2f} s, loading included ({len(blocks)} tasks; "
+        f"cluster start {started:.2f} s); one run per task: {single_elapsed:.2f} s ({len(single)} tasks)"
+    )
     return results
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser(description="A grid of two SMA lengths over several symbols, serially and "
-                                                 "across processes.")
+    parser = argparse.ArgumentParser(
+        description="A grid of two SMA lengths over several symbols, serially and across processes."
+    )
     parser.add_argument("--symbols", type=lambda text: text.split(","), default=["ACME", "BOLT", "CRUX", "DUNE"])
     parser.add_argument("--bars", type=int, default=2500)
     parser.add_argument("--fast", type=lengths, default=lengths("5:25"))
@@ -183,8 +214,11 @@ def main() -> None:
     # with the library already imported; spawn and forkserver start a new
     # interpreter that imports it again. The workers inherit nothing they use
     # (they load their own bars), so each method gives the same results.
-    parser.add_argument("--start-method", choices=multiprocessing.get_all_start_methods(),
-                        default="fork" if sys.platform == "linux" else None)
+    parser.add_argument(
+        "--start-method",
+        choices=multiprocessing.get_all_start_methods(),
+        default="fork" if sys.platform == "linux" else None,
+    )
     parser.add_argument("--dask", action="store_true")
     parser.add_argument("--scheduler", default=None)
     args = parser.parse_args()
@@ -198,19 +232,21 @@ def main() -> None:
     load(args.symbols, args.bars)
     serial = [result for block in blocks for result in sweep_block(*block)]
     serial_time = time.perf_counter() - began
-    print(f"serial: {serial_time:.2f} s, {len(blocks)} blocks of {runs / len(blocks):.0f} runs, "
-          f"{1000 * serial_time / len(blocks):.1f} ms each")
+    print(
+        f"serial: {serial_time:.2f} s, {len(blocks)} blocks of {runs / len(blocks):.0f} runs, "
+        f"{1000 * serial_time / len(blocks):.1f} ms each"
+    )
 
     began = time.perf_counter()
     method: str | None = args.start_method
     context = multiprocessing.get_context(method)
-    with concurrent.futures.ProcessPoolExecutor(args.workers, mp_context=context, initializer=load,
-                                                initargs=(args.symbols, args.bars)) as pool:
+    with concurrent.futures.ProcessPoolExecutor(
+        args.workers, mp_context=context, initializer=load, initargs=(args.symbols, args.bars)
+    ) as pool:
         futures = [pool.submit(sweep_block, *block) for block in blocks]
         parallel = [result for future in futures for result in future.result()]
     parallel_time = time.perf_counter() - began
-    print(f"{args.workers} worker processes ({context.get_start_method()}): {parallel_time:.2f} s, "
-          f"loading included")
+    print(f"{args.workers} worker processes ({context.get_start_method()}): {parallel_time:.2f} s, loading included")
     # The same work in the same order: the same figures, bit for bit.
     assert repr(parallel) == repr(serial)
     if args.dask or args.scheduler:
@@ -218,8 +254,10 @@ def main() -> None:
 
     print("best by net profit:")
     for symbol, fast, slow, profit, trades, win_rate, sharpe in sorted(serial, key=lambda r: -r[3])[:5]:
-        print(f"  SMA({fast:2d}) x SMA({slow:3d}) on {symbol}: net profit {profit:9.2f}, {trades:3d} closed trades, "
-              f"{win_rate:6.1%} won, Sharpe {sharpe:.3f} per bar ({sharpe * math.sqrt(252):.2f} a year of 252 bars)")
+        print(
+            f"  SMA({fast:2d}) x SMA({slow:3d}) on {symbol}: net profit {profit:9.2f}, {trades:3d} closed trades, "
+            f"{win_rate:6.1%} won, Sharpe {sharpe:.3f} per bar ({sharpe * math.sqrt(252):.2f} a year of 252 bars)"
+        )
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """A short tour: load bars, compute indicators, backtest a crossover strategy
 and print its summary."""
+
 import datetime as dt
 import math
 import random
@@ -16,8 +17,17 @@ bars: list[vz.OhlcvBar] = []
 for i in range(500):
     open_ = price
     price = max(1.0, price * math.exp(random.gauss(0.0, 0.01)))
-    bars.append(vz.OhlcvBar(start + i * hour, start + (i + 1) * hour, open_, max(open_, price) * 1.002,
-                            min(open_, price) * 0.998, price, random.uniform(10.0, 20.0)))
+    bars.append(
+        vz.OhlcvBar(
+            start + i * hour,
+            start + (i + 1) * hour,
+            open_,
+            max(open_, price) * 1.002,
+            min(open_, price) * 0.998,
+            price,
+            random.uniform(10.0, 20.0),
+        )
+    )
 ohlcv = vz.Ohlcv.from_bars(bars)
 ohlcv.timeframe = vz.Timeframe.from_duration(hour)
 print(f"{len(ohlcv)} bars of {ohlcv.timeframe}, sanity check: {ohlcv.sanity_check()[0]}")

@@ -6,6 +6,7 @@ duration from the open time of its first bar. Each group merges into one bar:
 the first open, the highest high, the lowest low, the last close and the
 summed volume. The source store is not changed.
 """
+
 import datetime as dt
 import math
 import random
@@ -22,8 +23,17 @@ while len(bars) < 60:
     if day.weekday() < 5:
         open_ = price
         price *= math.exp(rng.gauss(0.0, 0.01))
-        bars.append(vz.OhlcvBar(day, day + dt.timedelta(days=1), open_, max(open_, price) * 1.005,
-                                min(open_, price) * 0.995, price, rng.uniform(1e4, 2e4)))
+        bars.append(
+            vz.OhlcvBar(
+                day,
+                day + dt.timedelta(days=1),
+                open_,
+                max(open_, price) * 1.005,
+                min(open_, price) * 0.995,
+                price,
+                rng.uniform(1e4, 2e4),
+            )
+        )
     day += dt.timedelta(days=1)
 daily = vz.Ohlcv.from_bars(bars)
 daily.timeframe = vz.Timeframe.Days(1)
@@ -31,8 +41,10 @@ daily.timeframe = vz.Timeframe.Days(1)
 weekly = daily.resample(vz.Timeframe.Weeks(1), True)
 print(f"{len(daily)} daily bars -> {len(weekly)} weekly bars of {weekly.timeframe}")
 for bar in weekly.bars[:3]:
-    print(f"  week of {bar.open_time:%a %Y-%m-%d}: open {bar.open:.2f} high {bar.high:.2f} "
-          f"low {bar.low:.2f} close {bar.close:.2f} volume {bar.volume:,.0f}, closes {bar.close_time:%a %m-%d}")
+    print(
+        f"  week of {bar.open_time:%a %Y-%m-%d}: open {bar.open:.2f} high {bar.high:.2f} "
+        f"low {bar.low:.2f} close {bar.close:.2f} volume {bar.volume:,.0f}, closes {bar.close_time:%a %m-%d}"
+    )
 
 # The first week holds Wednesday to Friday only; its open time is still the Monday.
 first_week, first_day = weekly.bars[0], daily.bars[0]

@@ -10,6 +10,7 @@ crossing under goes short. `Signal.Size` is an order quantity added to the
 position, not a target: reversing from long 100 to short 100 is Size(-200).
 `Signal.EquityPct` is a target: the backtest orders the difference itself.
 """
+
 import datetime as dt
 import math
 import random
@@ -17,11 +18,23 @@ import random
 import vuzad_core as vz
 import _lib
 
-STOCK = vz.Sym.from_dict({
-    "id": "ACME", "ticker_id": "NYSE:ACME", "kind": "stock", "min_tick": 0.01, "min_qty": 1.0,
-    "prefix": "NYSE", "currency": "USD", "base_currency": None, "ticker": "ACME", "country": "US",
-    "price_scale": 100.0, "point_value": 1.0, "metadata": None,
-})
+STOCK = vz.Sym.from_dict(
+    {
+        "id": "ACME",
+        "ticker_id": "NYSE:ACME",
+        "kind": "stock",
+        "min_tick": 0.01,
+        "min_qty": 1.0,
+        "prefix": "NYSE",
+        "currency": "USD",
+        "base_currency": None,
+        "ticker": "ACME",
+        "country": "US",
+        "price_scale": 100.0,
+        "point_value": 1.0,
+        "metadata": None,
+    }
+)
 
 # Two years of synthetic daily bars with a few trends.
 rng = random.Random(21)
@@ -33,8 +46,17 @@ for i in range(500):
     open_ = price
     drift = 0.002 * math.sin(i / 40.0)
     price = round(price * math.exp(drift + rng.gauss(0.0, 0.012)), 2)
-    bars.append(vz.OhlcvBar(start + i * day, start + (i + 1) * day, open_, max(open_, price) + 0.1,
-                            min(open_, price) - 0.1, price, rng.uniform(1e5, 5e5)))
+    bars.append(
+        vz.OhlcvBar(
+            start + i * day,
+            start + (i + 1) * day,
+            open_,
+            max(open_, price) + 0.1,
+            min(open_, price) - 0.1,
+            price,
+            rng.uniform(1e5, 5e5),
+        )
+    )
 ohlcv = vz.Ohlcv.from_bars(bars)
 ohlcv.timeframe = vz.Timeframe.Days(1)
 
@@ -52,8 +74,10 @@ def crossings(ctx: vz.Ctx) -> list[int]:
 
 def report(title: str, bt: vz.Backtest) -> None:
     sides = "".join("L" if t.size > 0 else "S" for t in bt.closed_trades)
-    print(f"{title}: net profit {bt.net_profit:9.2f}, {len(bt.closed_trades)} closed trades ({sides}), "
-          f"position {bt.position_size:g}")
+    print(
+        f"{title}: net profit {bt.net_profit:9.2f}, {len(bt.closed_trades)} closed trades ({sides}), "
+        f"position {bt.position_size:g}"
+    )
 
 
 # Fixed size, driven bar by bar: the order is the target minus the position.
@@ -67,8 +91,10 @@ for index in ctx:  # one cursor step per bar
     bt.on_bar_close()
 report("fixed 100 shares", bt)
 entry = bt.closed_trades[0].entry
-print(f"  first entry: ordered on bar {entry.order_bar_index}, filled on bar {entry.fill_bar_index} "
-      f"at its open, {entry.price:.2f}")
+print(
+    f"  first entry: ordered on bar {entry.order_bar_index}, filled on bar {entry.fill_bar_index} "
+    f"at its open, {entry.price:.2f}"
+)
 
 # The same signals as plain +-100 orders: each opposite order only closes the
 # open trade, so this strategy only ever holds the side of its first signal.
@@ -91,5 +117,7 @@ full = vz.Backtest(ctx, initial_capital=10_000.0)
 full.signal_list([vz.Signal.Long() if c > 0 else vz.Signal.Short() if c < 0 else None for c in cross])
 report("all of it (Long/Short)", full)
 first = full.closed_trades[0]
-print(f"  first trade: {first.size:.6f} shares at {first.entry.price:.2f} "
-      f"(equity 10000 / signal close {ohlcv.close[first.entry.order_bar_index]:.2f})")
+print(
+    f"  first trade: {first.size:.6f} shares at {first.entry.price:.2f} "
+    f"(equity 10000 / signal close {ohlcv.close[first.entry.order_bar_index]:.2f})"
+)

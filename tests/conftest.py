@@ -1,6 +1,7 @@
 """Helpers shared by the test files, each defined once here: comparing
 results, the bars and cursors the tests run on, collecting an indicator over
 them, and running code on another thread."""
+
 import contextlib
 import datetime as dt
 import gc
@@ -26,6 +27,7 @@ def utc(*args):
 
 
 # ---- comparing results ----
+
 
 def same(a, b):
     """Whether a caller cannot tell `a` from `b`: equal values of one type, a
@@ -76,8 +78,15 @@ HOURLY_T0 = utc(2024, 1, 1, 9)
 
 def hourly_bar(i):
     """Bar i of an hourly series from HOURLY_T0; its open price i identifies it."""
-    return OhlcvBar(open_time=HOURLY_T0 + i * HOUR, close_time=HOURLY_T0 + (i + 1) * HOUR, open=float(i),
-                    high=i + 1.0, low=i - 1.0, close=i + 0.5, volume=10.0 * i)
+    return OhlcvBar(
+        open_time=HOURLY_T0 + i * HOUR,
+        close_time=HOURLY_T0 + (i + 1) * HOUR,
+        open=float(i),
+        high=i + 1.0,
+        low=i - 1.0,
+        close=i + 0.5,
+        volume=10.0 * i,
+    )
 
 
 def hourly_store(n, timeframe=None):
@@ -91,11 +100,13 @@ def ramp_bars(n, start=None, step=dt.timedelta(days=1)):
     """n bars opening at 10 + index and closing at 10.5 + index (high 11 +
     index, low 9 + index, volume 1). With `start` they open every `step` from
     it and close a step later; without it they have no times."""
+
     def times(i):
         return {} if start is None else dict(open_time=start + i * step, close_time=start + (i + 1) * step)
 
-    return [OhlcvBar(**times(i), open=10.0 + i, high=11.0 + i, low=9.0 + i, close=10.5 + i, volume=1.0)
-            for i in range(n)]
+    return [
+        OhlcvBar(**times(i), open=10.0 + i, high=11.0 + i, low=9.0 + i, close=10.5 + i, volume=1.0) for i in range(n)
+    ]
 
 
 def ramp_store(n):
@@ -171,6 +182,7 @@ def collect_rows(cls, rows, **inputs):
 
 # ---- the keywords of an indicator ----
 
+
 def params_of(text_signature):
     """[(keyword, shown default)] of an indicator method's text signature,
     without $self."""
@@ -185,11 +197,13 @@ LENGTH_OPTION = re.compile(r"_\d+_(\w*length\d?|\w*period|k|d)$")
 
 def length_keywords(cls):
     """The keywords of the options of `cls` that count bars."""
-    return [name for name, shown in params_of(cls.next.__text_signature__)
-            if shown == "None" and LENGTH_OPTION.match(name)]
+    return [
+        name for name, shown in params_of(cls.next.__text_signature__) if shown == "None" and LENGTH_OPTION.match(name)
+    ]
 
 
 # ---- faults and threads ----
+
 
 @contextlib.contextmanager
 def internal_fault(message=None):
@@ -242,6 +256,7 @@ def catch_unraisable(fn):
 
 # ---- the stubs and the committed tables ----
 
+
 @pytest.fixture
 def mypy_run(tmp_path):
     """Runs a mypy module (`mypy`, `mypy.stubtest`) with the repository's stubs
@@ -261,8 +276,12 @@ def mypy_run(tmp_path):
         config = "--mypy-config-file" if module == "mypy.stubtest" else "--config-file"
         return subprocess.run(
             [sys.executable, "-m", module, config, str(tmp_path / "mypy.ini"), *map(str, args)],
-            capture_output=True, text=True, timeout=300, cwd=tmp_path,
-            env={**os.environ, "MYPYPATH": str(tmp_path)})
+            capture_output=True,
+            text=True,
+            timeout=300,
+            cwd=tmp_path,
+            env={**os.environ, "MYPYPATH": str(tmp_path)},
+        )
 
     return run
 

@@ -6,6 +6,7 @@ The references recompute every bar from the raw inputs: sums and averages over
 the whole window, extremes by scanning it. Only the exponential and running
 averages keep state, because their recursion is the rule itself.
 """
+
 import math
 import random
 
@@ -22,8 +23,7 @@ SIX_BARS = [
 ]
 
 
-def random_walk(seed, count=300, gap_rate=0.03, flat_rate=0.03, *, start=100.0, scale=1.0, grid=None,
-                still_rate=0.0):
+def random_walk(seed, count=300, gap_rate=0.03, flat_rate=0.03, *, start=100.0, scale=1.0, grid=None, still_rate=0.0):
     """Bars of a seeded random walk. A few fields are NaN (gaps), and a few bars
     are flat (open = high = low = close), which meets the indicators' guards.
 
@@ -48,8 +48,12 @@ def random_walk(seed, count=300, gap_rate=0.03, flat_rate=0.03, *, start=100.0, 
                 row = [open_, open_, open_, open_]
                 close = open_
             else:
-                row = [open_, max(open_, close) + abs(rng.gauss(0.0, 0.7 * scale)),
-                       min(open_, close) - abs(rng.gauss(0.0, 0.7 * scale)), close]
+                row = [
+                    open_,
+                    max(open_, close) + abs(rng.gauss(0.0, 0.7 * scale)),
+                    min(open_, close) - abs(rng.gauss(0.0, 0.7 * scale)),
+                    close,
+                ]
         row.append(rng.uniform(100.0, 1000.0))
         for field in range(5):
             if rng.random() < gap_rate:
@@ -65,6 +69,7 @@ def gappy_source(seed, values, gap_rate=0.05):
 
 
 # ---- the script value rules ----
+
 
 def isnan(v):
     return isinstance(v, float) and math.isnan(v)
@@ -101,9 +106,10 @@ def log10(v):
 
 # ---- building blocks, one value per evaluation ----
 
+
 def window_sum(xs, i, n):
     """Sum of the last n inputs with NaN as 0; NaN until n valid inputs so far."""
-    if sum(1 for x in xs[:i + 1] if not isnan(x)) < n:
+    if sum(1 for x in xs[: i + 1] if not isnan(x)) < n:
         return NAN
     return math.fsum(nz(back(xs, i, j)) for j in range(n))
 
@@ -145,13 +151,13 @@ def highest(xs, i, n):
     when the current value is NaN; NaN values inside the window are skipped."""
     if i + 1 < n or isnan(xs[i]):
         return NAN
-    return max(x for x in xs[i + 1 - n:i + 1] if not isnan(x))
+    return max(x for x in xs[i + 1 - n : i + 1] if not isnan(x))
 
 
 def lowest(xs, i, n):
     if i + 1 < n or isnan(xs[i]):
         return NAN
-    return min(x for x in xs[i + 1 - n:i + 1] if not isnan(x))
+    return min(x for x in xs[i + 1 - n : i + 1] if not isnan(x))
 
 
 def smoothed(xs, n, alpha):

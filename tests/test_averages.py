@@ -1,5 +1,6 @@
 """Simple, exponential and running averages, and the double and triple
 exponential averages built on them."""
+
 import math
 import random
 
@@ -70,7 +71,7 @@ def ema_plain(xs, n):
         return out
     start = valid[n - 1]
     total = 0.0
-    for x in xs[valid[0]:start + 1]:
+    for x in xs[valid[0] : start + 1]:
         total += x
     prev = total / n
     out[start] = prev
@@ -94,8 +95,9 @@ def tema_plain(xs, n):
 
 
 @pytest.mark.parametrize("length", [1, 2, 3, 5, 9, None])
-@pytest.mark.parametrize("cls, reference, default", [(EMA, ema_plain, 14), (DEMA, dema_plain, 9),
-                                                      (TEMA, tema_plain, 9)])
+@pytest.mark.parametrize(
+    "cls, reference, default", [(EMA, ema_plain, 14), (DEMA, dema_plain, 9), (TEMA, tema_plain, 9)]
+)
 def test_against_plain_reference(cls, reference, default, length):
     rng = random.Random(length or 0)
     xs = [rng.uniform(-50.0, 150.0) for _ in range(80)]

@@ -1,6 +1,7 @@
 """The backtester: signals, trades and directions, the order book and engine
 (fill timing, closing and splitting, valuation, the equity-fraction sizing),
 the drivers and the getters of `Backtest`."""
+
 import math
 
 import pytest
@@ -16,9 +17,11 @@ NAN = float("nan")
 
 # ---- fixtures and helpers ----
 
+
 def store_of(opens, closes):
-    return Ohlcv.from_bars([OhlcvBar(open=o, high=max(o, c), low=min(o, c), close=c, volume=1.0)
-                            for o, c in zip(opens, closes)])
+    return Ohlcv.from_bars(
+        [OhlcvBar(open=o, high=max(o, c), low=min(o, c), close=c, volume=1.0) for o, c in zip(opens, closes)]
+    )
 
 
 def make(n=10, sym=None, **kwargs):
@@ -47,6 +50,7 @@ def sym_with(min_tick=NAN, min_qty=NAN):
 
 
 # ---- Signal, Trade, TradeEvent, TradeDirection ----
+
 
 @pytest.mark.parametrize("cls", [Signal, Trade, TradeEvent, TradeDirection])
 def test_value_classes_have_no_constructor(cls):
@@ -123,13 +127,17 @@ def test_trade_direction_comparison_raises_other_errors_of_index(error):
 
 # ---- fill timing ----
 
-@pytest.mark.parametrize("on_close, entry_price, fill_bar, pnl, equity, net_equity", [
-    # Placed during bar 0, filled at bar 1's open and valued at its close in
-    # bar 1's open hook.
-    (False, 11.0, 1, 1.0, [1000.0, 1001.0], [1000.0, 1000.0]),
-    # Placed during bar 0 and filled at its close; bar 1 waits for its close hook.
-    (True, 10.5, 0, 0.0, [1000.0, NAN], [1000.0, NAN]),
-])
+
+@pytest.mark.parametrize(
+    "on_close, entry_price, fill_bar, pnl, equity, net_equity",
+    [
+        # Placed during bar 0, filled at bar 1's open and valued at its close in
+        # bar 1's open hook.
+        (False, 11.0, 1, 1.0, [1000.0, 1001.0], [1000.0, 1000.0]),
+        # Placed during bar 0 and filled at its close; bar 1 waits for its close hook.
+        (True, 10.5, 0, 0.0, [1000.0, NAN], [1000.0, NAN]),
+    ],
+)
 def test_fill_timing(on_close, entry_price, fill_bar, pnl, equity, net_equity):
     ctx, bt = make(process_orders_on_close=on_close)
     run_bar(ctx, bt, Signal.Size(2))
@@ -137,9 +145,9 @@ def test_fill_timing(on_close, entry_price, fill_bar, pnl, equity, net_equity):
     bt.on_bar_open()
     [trade] = bt.open_trades
     assert trade.to_dict() == {
-        "size": 2.0, "pnl": pnl,
-        "entry": {"id": None, "order_bar_index": 0, "fill_bar_index": fill_bar, "price": entry_price,
-                  "comment": None},
+        "size": 2.0,
+        "pnl": pnl,
+        "entry": {"id": None, "order_bar_index": 0, "fill_bar_index": fill_bar, "price": entry_price, "comment": None},
         "exit": None,
     }
     assert trade.is_active and not trade.is_closed and trade.exit is None
@@ -162,7 +170,8 @@ def test_fill_at_next_open_then_reverse():
     bt.on_bar_open()
     [closed] = bt.closed_trades
     assert closed.to_dict() == {
-        "size": 2.0, "pnl": 2.0,
+        "size": 2.0,
+        "pnl": 2.0,
         "entry": {"id": None, "order_bar_index": 0, "fill_bar_index": 1, "price": 11.0, "comment": None},
         "exit": {"id": None, "order_bar_index": 1, "fill_bar_index": 2, "price": 12.0, "comment": None},
     }
@@ -202,25 +211,31 @@ def test_orders_placed_before_the_first_hook_fill_at_the_first_processing():
     bt.signal(Signal.Size(1))
     run_bar(ctx, bt)
     assert [(t.entry.price, t.entry.order_bar_index, t.entry.fill_bar_index) for t in bt.open_trades] == [
-        (10.0, 0, 0), (10.0, 0, 0)]
+        (10.0, 0, 0),
+        (10.0, 0, 0),
+    ]
     assert bt.position_size == 2.0
     assert bt.equity_list == [1000.0 + 2 * 0.5]
 
 
 # ---- closing opposite trades ----
 
-@pytest.mark.parametrize("openings, order, closed, still_open", [
-    # A smaller order splits the trade: it keeps its place and entry.
-    ([3], -1, [(1.0, 1.0)], [(2.0, 11.0)]),
-    # Oldest first: the first closes fully, the second is reduced.
-    ([1, 2], -2.5, [(1.0, 2.0), (1.5, 1.5)], [(0.5, 12.0)]),
-    # An exact close opens nothing.
-    ([2], -2, [(2.0, 2.0)], []),
-    # A larger order closes and opens the remainder the other way.
-    ([-2], 3, [(-2.0, -2.0)], [(1.0, 12.0)]),
-    # Orders of the same direction add trades.
-    ([1, 1], 1, [], [(1.0, 11.0), (1.0, 12.0), (1.0, 13.0)]),
-])
+
+@pytest.mark.parametrize(
+    "openings, order, closed, still_open",
+    [
+        # A smaller order splits the trade: it keeps its place and entry.
+        ([3], -1, [(1.0, 1.0)], [(2.0, 11.0)]),
+        # Oldest first: the first closes fully, the second is reduced.
+        ([1, 2], -2.5, [(1.0, 2.0), (1.5, 1.5)], [(0.5, 12.0)]),
+        # An exact close opens nothing.
+        ([2], -2, [(2.0, 2.0)], []),
+        # A larger order closes and opens the remainder the other way.
+        ([-2], 3, [(-2.0, -2.0)], [(1.0, 12.0)]),
+        # Orders of the same direction add trades.
+        ([1, 1], 1, [], [(1.0, 11.0), (1.0, 12.0), (1.0, 13.0)]),
+    ],
+)
 def test_closing_order(openings, order, closed, still_open):
     ctx, bt = make()
     for size in openings:
@@ -247,11 +262,14 @@ def test_trades_lists_open_first_then_closed():
     assert sizes(bt.open_trades) == [2.0]
 
 
-@pytest.mark.parametrize("signal, text", [
-    (Signal.CloseAll(), "-0.0"),  # a flat position closes with an order of -0.0
-    (Signal.Size(-0.0), "-0.0"),
-    (Signal.Size(0.0), "0.0"),
-])
+@pytest.mark.parametrize(
+    "signal, text",
+    [
+        (Signal.CloseAll(), "-0.0"),  # a flat position closes with an order of -0.0
+        (Signal.Size(-0.0), "-0.0"),
+        (Signal.Size(0.0), "0.0"),
+    ],
+)
 def test_zero_orders_open_nothing(signal, text, capfd):
     ctx, bt = make(debug=True)
     run_bar(ctx, bt, signal)
@@ -270,7 +288,8 @@ def test_close_all_order_text(capfd):
     assert capfd.readouterr().err == (
         "Order { id: 0, size: -0.0, tag: None }\n"
         "Order { id: 1, size: 2.0, tag: None }\n"
-        "Order { id: 2, size: -2.0, tag: None }\n")
+        "Order { id: 2, size: -2.0, tag: None }\n"
+    )
     assert sizes(bt.closed_trades) == [2.0] and bt.open_trades == [] and bt.position_size == 0.0
 
 
@@ -288,18 +307,22 @@ def test_zero_profit_trade_counts_as_losing():
 
 # ---- sizing from an equity fraction ----
 
-@pytest.mark.parametrize("bars, trades", [
-    # The same target twice places one order.
-    ([[Signal.EquityPct(1.0)], [Signal.EquityPct(1.0)]], 1),
-    ([[Signal.Long()], [Signal.Long()]], 1),
-    # Within the 0.00001 filter.
-    ([[Signal.EquityPct(1.0)], [Signal.EquityPct(1.000009)]], 1),
-    # A CloseAll does not reset the filter: the second target places nothing.
-    ([[Signal.Long()], [Signal.CloseAll()], [Signal.Long()]], 1),
-    # A new target trades.
-    ([[Signal.Long()], [Signal.Short()]], 2),
-    ([[Signal.Short()], [Signal.EquityPct(0.0)]], 1),
-])
+
+@pytest.mark.parametrize(
+    "bars, trades",
+    [
+        # The same target twice places one order.
+        ([[Signal.EquityPct(1.0)], [Signal.EquityPct(1.0)]], 1),
+        ([[Signal.Long()], [Signal.Long()]], 1),
+        # Within the 0.00001 filter.
+        ([[Signal.EquityPct(1.0)], [Signal.EquityPct(1.000009)]], 1),
+        # A CloseAll does not reset the filter: the second target places nothing.
+        ([[Signal.Long()], [Signal.CloseAll()], [Signal.Long()]], 1),
+        # A new target trades.
+        ([[Signal.Long()], [Signal.Short()]], 2),
+        ([[Signal.Short()], [Signal.EquityPct(0.0)]], 1),
+    ],
+)
 def test_equity_pct_change_filter(bars, trades):
     ctx, bt = make()
     for signals in bars:
@@ -331,7 +354,8 @@ def test_long_and_short_drive_like_their_fractions():
         return [t.to_dict() for t in bt.trades], bt.equity_list
 
     assert run([Signal.Long(), None, Signal.Short(), None, Signal.Long()]) == run(
-        [Signal.EquityPct(1.0), None, Signal.EquityPct(-1.0), None, Signal.EquityPct(1.0)])
+        [Signal.EquityPct(1.0), None, Signal.EquityPct(-1.0), None, Signal.EquityPct(1.0)]
+    )
 
 
 def test_equity_pct_between_hooks_with_fills_at_close():
@@ -364,13 +388,16 @@ def test_quantities_round_with_the_book_scale():
 
 # With a minimum quantity, a size rounds to micro-contracts: round(size x 10^6
 # + 2^-52) / 10^6, halves away from zero.
-@pytest.mark.parametrize("size, min_qty, opened", [
-    (2.4999999, 0.001, [2.5]),   # 2499999.9 micro-contracts round up
-    (1.5, 0.001, [1.5]),         # a minimum without a price scale keeps the position a number
-    (0.5, 1.0, []),              # below the minimum: dropped
-    (1.0, 1.0, [1.0]),           # at the minimum
-    (0.0000004, 0.0000001, []),  # rounds to zero micro-contracts
-])
+@pytest.mark.parametrize(
+    "size, min_qty, opened",
+    [
+        (2.4999999, 0.001, [2.5]),  # 2499999.9 micro-contracts round up
+        (1.5, 0.001, [1.5]),  # a minimum without a price scale keeps the position a number
+        (0.5, 1.0, []),  # below the minimum: dropped
+        (1.0, 1.0, [1.0]),  # at the minimum
+        (0.0000004, 0.0000001, []),  # rounds to zero micro-contracts
+    ],
+)
 def test_order_sizes_against_the_minimum_quantity(size, min_qty, opened):
     ctx, bt = make(sym=sym_with(min_qty=min_qty))
     run_bar(ctx, bt, Signal.Size(size))
@@ -384,15 +411,18 @@ def test_order_sizes_against_the_minimum_quantity(size, min_qty, opened):
 # micro-contracts: a product one ulp below a half is lifted onto it and rounds
 # away from zero, two ulps below stay below. It lifts toward +infinity, so for
 # a sell it moves the half off itself and the size rounds toward zero.
-@pytest.mark.parametrize("size, opened", [
-    (1.5e-06, [2e-06]),                     # 1.5 micro-contracts: a half, away from zero
-    (1.4999999999999998e-06, [2e-06]),      # 1.4999999999999998: nudged onto the half
-    (1.4999999999999996e-06, [1e-06]),      # 1.4999999999999996: beyond the nudge's reach
-    (4.999999999999999e-07, [1e-06]),       # just below the first half: one micro-contract, not none
-    (-1.5e-06, [-1e-06]),                   # -1.5 nudged to -1.4999999999999998: toward zero
-    (-1.5000000000000002e-06, [-2e-06]),    # one ulp beyond -1.5: away from zero
-    (-5e-07, []),                           # -0.5 nudged above it: rounds to zero, no trade
-])
+@pytest.mark.parametrize(
+    "size, opened",
+    [
+        (1.5e-06, [2e-06]),  # 1.5 micro-contracts: a half, away from zero
+        (1.4999999999999998e-06, [2e-06]),  # 1.4999999999999998: nudged onto the half
+        (1.4999999999999996e-06, [1e-06]),  # 1.4999999999999996: beyond the nudge's reach
+        (4.999999999999999e-07, [1e-06]),  # just below the first half: one micro-contract, not none
+        (-1.5e-06, [-1e-06]),  # -1.5 nudged to -1.4999999999999998: toward zero
+        (-1.5000000000000002e-06, [-2e-06]),  # one ulp beyond -1.5: away from zero
+        (-5e-07, []),  # -0.5 nudged above it: rounds to zero, no trade
+    ],
+)
 def test_quantities_are_nudged_by_2_52_toward_plus_infinity_before_rounding(size, opened):
     ctx, bt = make(sym=sym_with(min_qty=1e-07))
     run_bar(ctx, bt, Signal.Size(size))
@@ -401,11 +431,14 @@ def test_quantities_are_nudged_by_2_52_toward_plus_infinity_before_rounding(size
     assert bt.position_size == sum(opened)
 
 
-@pytest.mark.parametrize("open_, close, min_tick, fill, valued", [
-    (10.26, 10.26, 0.1, 10.3, 10.3),
-    (10.26, NAN, 0.1, 10.3, 0.0),    # a bar without a close is valued at 0.0
-    (10.26, 10.24, NAN, 10.26, 10.24),
-])
+@pytest.mark.parametrize(
+    "open_, close, min_tick, fill, valued",
+    [
+        (10.26, 10.26, 0.1, 10.3, 10.3),
+        (10.26, NAN, 0.1, 10.3, 0.0),  # a bar without a close is valued at 0.0
+        (10.26, 10.24, NAN, 10.26, 10.24),
+    ],
+)
 def test_prices_on_the_tick(open_, close, min_tick, fill, valued):
     ctx = Ctx(store_of([10.0, open_], [10.0, close]), sym_with(min_tick=min_tick))
     bt = Backtest(ctx)
@@ -416,14 +449,24 @@ def test_prices_on_the_tick(open_, close, min_tick, fill, valued):
     assert trade.pnl == (valued - fill) * 1.0
 
 
-@pytest.mark.parametrize("price, min_tick, fill", [
-    # Halves go away from zero (not to even, as Python's round does).
-    (0.25, 0.5, 0.5), (-0.25, 0.5, -0.5), (2.5, 1.0, 3.0), (-2.5, 1.0, -3.0), (3.5, 1.0, 4.0),
-    # Just below a half stays below; a negative price rounding to zero keeps its sign.
-    (0.49999999999999994, 1.0, 0.0), (4503599627370495.5, 1.0, 4503599627370496.0), (-0.3, 1.0, -0.0),
-    # From 2^52 on every double is an integer; infinities pass.
-    (9007199254740994.0, 1.0, 9007199254740994.0), (math.inf, 0.5, math.inf),
-])
+@pytest.mark.parametrize(
+    "price, min_tick, fill",
+    [
+        # Halves go away from zero (not to even, as Python's round does).
+        (0.25, 0.5, 0.5),
+        (-0.25, 0.5, -0.5),
+        (2.5, 1.0, 3.0),
+        (-2.5, 1.0, -3.0),
+        (3.5, 1.0, 4.0),
+        # Just below a half stays below; a negative price rounding to zero keeps its sign.
+        (0.49999999999999994, 1.0, 0.0),
+        (4503599627370495.5, 1.0, 4503599627370496.0),
+        (-0.3, 1.0, -0.0),
+        # From 2^52 on every double is an integer; infinities pass.
+        (9007199254740994.0, 1.0, 9007199254740994.0),
+        (math.inf, 0.5, math.inf),
+    ],
+)
 def test_prices_round_half_away_from_zero(price, min_tick, fill):
     ctx = Ctx(store_of([10.0, price], [10.0, price]), sym_with(min_tick=min_tick))
     bt = Backtest(ctx)
@@ -451,6 +494,7 @@ def test_orders_behind_a_failed_order_stay_queued(capfd):
 
 
 # ---- drivers ----
+
 
 def test_iteration():
     ctx, bt = make(3)
@@ -492,14 +536,17 @@ def test_signal_list_stops_at_the_end_of_the_list():
     assert ctx.bar_index == 1
 
 
-@pytest.mark.parametrize("stepped, signals, expected", [
-    # Each key's signal is applied on the bar of that index.
-    (0, {0: Signal.Size(1), 2: Signal.Size(-1)}, [(0, 1, 2, 3)]),
-    # Keys of bars already passed are ignored; later keys still land on their bar.
-    (2, {0: Signal.Size(1), 2: Signal.Size(-1), 3: Signal.Size(1)}, [(2, 3, 3, 4)]),
-    # Keys beyond the last bar are ignored.
-    (0, {1: Signal.Size(1), 5: Signal.Size(-1)}, []),
-])
+@pytest.mark.parametrize(
+    "stepped, signals, expected",
+    [
+        # Each key's signal is applied on the bar of that index.
+        (0, {0: Signal.Size(1), 2: Signal.Size(-1)}, [(0, 1, 2, 3)]),
+        # Keys of bars already passed are ignored; later keys still land on their bar.
+        (2, {0: Signal.Size(1), 2: Signal.Size(-1), 3: Signal.Size(1)}, [(2, 3, 3, 4)]),
+        # Keys beyond the last bar are ignored.
+        (0, {1: Signal.Size(1), 5: Signal.Size(-1)}, []),
+    ],
+)
 def test_signal_dict(stepped, signals, expected):
     ctx, bt = make(5)
     for _ in range(stepped):
@@ -507,8 +554,10 @@ def test_signal_dict(stepped, signals, expected):
     bt.signal_dict(signals)
     assert ctx.bar_index == 4
     assert len(bt.equity_list) == 5 - stepped
-    events = [(t.entry.order_bar_index, t.entry.fill_bar_index, t.exit.order_bar_index, t.exit.fill_bar_index)
-              for t in bt.closed_trades]
+    events = [
+        (t.entry.order_bar_index, t.entry.fill_bar_index, t.exit.order_bar_index, t.exit.fill_bar_index)
+        for t in bt.closed_trades
+    ]
     assert events == expected
 
 
@@ -556,14 +605,17 @@ def test_signal_dict_keys_of_other_types():
     assert sizes(bt.open_trades) == [1.0, 1.0, 1.0]
 
 
-@pytest.mark.parametrize("target, bars_run, last", [
-    (CtxSkip.bars(2), 2, 5),
-    (CtxSkip.bar_index(1), 0, 3),
-    (CtxSkip.bar_index(3), 0, 3),
-    (CtxSkip.bars(100), 6, 9),
-    (CtxSkip.bars(2 ** 64 - 1), 6, 9),
-    (CtxSkip.end(), 6, 9),
-])
+@pytest.mark.parametrize(
+    "target, bars_run, last",
+    [
+        (CtxSkip.bars(2), 2, 5),
+        (CtxSkip.bar_index(1), 0, 3),
+        (CtxSkip.bar_index(3), 0, 3),
+        (CtxSkip.bars(100), 6, 9),
+        (CtxSkip.bars(2**64 - 1), 6, 9),
+        (CtxSkip.end(), 6, 9),
+    ],
+)
 def test_skip_from_a_stepped_cursor(target, bars_run, last):
     ctx, bt = make(10)
     for _ in range(4):
@@ -584,9 +636,20 @@ def test_skip_on_a_fresh_cursor_runs_from_bar_zero():
 
 def test_skip_to_open_time():
     import datetime as dt
+
     t0 = dt.datetime(2024, 1, 1, tzinfo=dt.timezone.utc)
-    bars = [OhlcvBar(open_time=t0 + dt.timedelta(hours=i), close_time=t0 + dt.timedelta(hours=i + 1),
-                     open=10.0, high=10.0, low=10.0, close=10.0, volume=1.0) for i in range(6)]
+    bars = [
+        OhlcvBar(
+            open_time=t0 + dt.timedelta(hours=i),
+            close_time=t0 + dt.timedelta(hours=i + 1),
+            open=10.0,
+            high=10.0,
+            low=10.0,
+            close=10.0,
+            volume=1.0,
+        )
+        for i in range(6)
+    ]
     ctx = Ctx(Ohlcv.from_bars(bars))
     bt = Backtest(ctx)
     bt.skip(CtxSkip.open_time_eq(t0 + dt.timedelta(hours=2)))
@@ -608,14 +671,26 @@ def test_skip_fills_pending_orders():
 
 # ---- getters ----
 
+
 def test_new_backtest():
     ctx, bt = make(3)
     assert (bt.initial_capital, bt.process_orders_on_close) == (1000.0, False)
-    assert (bt.equity, bt.net_equity, bt.position_size, bt.open_profit, bt.net_profit) == (1000.0, 1000.0, 0.0, 0.0,
-                                                                                             0.0)
+    assert (bt.equity, bt.net_equity, bt.position_size, bt.open_profit, bt.net_profit) == (
+        1000.0,
+        1000.0,
+        0.0,
+        0.0,
+        0.0,
+    )
     assert bt.equity_list == [] == bt.net_equity_list == bt.returns_list == bt.pnl_list == bt.trades
-    for name in ["win_rate", "profit_factor", "avg_trade", "avg_winning_trade", "avg_losing_trade",
-                 "avg_win_loss_ratio"]:
+    for name in [
+        "win_rate",
+        "profit_factor",
+        "avg_trade",
+        "avg_winning_trade",
+        "avg_losing_trade",
+        "avg_win_loss_ratio",
+    ]:
         assert math.isnan(getattr(bt, name)), name
     assert math.isnan(bt.sharpe_ratio(0.0)) and math.isnan(bt.sortino_ratio(0.0))
     assert (bt.net_profit_pct, bt.gross_profit_pct, bt.gross_loss_pct) == (0.0, 0.0, 0.0)
@@ -625,8 +700,18 @@ def test_figures_of_four_round_trips():
     # Round trips of one bar each on opens rising by 1.0 per bar:
     # long 1 (+1), long 2 (+2), short 1 (-1), long 3 (+3).
     ctx, bt = make(9, initial_capital=100.0)
-    bt.signal_dict({0: Signal.Size(1), 1: Signal.Size(-1), 2: Signal.Size(2), 3: Signal.Size(-2),
-                    4: Signal.Size(-1), 5: Signal.Size(1), 6: Signal.Size(3), 7: Signal.Size(-3)})
+    bt.signal_dict(
+        {
+            0: Signal.Size(1),
+            1: Signal.Size(-1),
+            2: Signal.Size(2),
+            3: Signal.Size(-2),
+            4: Signal.Size(-1),
+            5: Signal.Size(1),
+            6: Signal.Size(3),
+            7: Signal.Size(-3),
+        }
+    )
     assert bt.pnl_list == [1.0, 2.0, -1.0, 3.0]
     assert (bt.net_profit, bt.gross_profit, bt.gross_loss) == (5.0, 6.0, 1.0)
     assert (bt.win_rate, bt.profit_factor, bt.avg_trade) == (0.75, 6.0, 1.25)
@@ -698,6 +783,7 @@ def test_zero_capital_is_accepted():
 
 # ---- errors ----
 
+
 def test_constructor():
     assert Backtest.__text_signature__ == "(ctx, initial_capital=1000.0, process_orders_on_close=False, debug=False)"
     assert Backtest.__doc__ == ""
@@ -706,13 +792,16 @@ def test_constructor():
     assert (bt.initial_capital, bt.process_orders_on_close) == (50.0, True)
 
 
-@pytest.mark.parametrize("args, message", [
-    ((5,), "argument 'ctx': 'int' object cannot be converted to 'Ctx'"),
-    ((None,), "argument 'ctx': 'NoneType' object cannot be converted to 'Ctx'"),
-    (("ctx", "x"), "argument 'initial_capital': must be real number, not str"),
-    (("ctx", 1.0, "x"), "argument 'process_orders_on_close': 'str' object cannot be converted to 'bool'"),
-    (("ctx", 1.0, False, 1), "argument 'debug': 'int' object cannot be converted to 'bool'"),
-])
+@pytest.mark.parametrize(
+    "args, message",
+    [
+        ((5,), "argument 'ctx': 'int' object cannot be converted to 'Ctx'"),
+        ((None,), "argument 'ctx': 'NoneType' object cannot be converted to 'Ctx'"),
+        (("ctx", "x"), "argument 'initial_capital': must be real number, not str"),
+        (("ctx", 1.0, "x"), "argument 'process_orders_on_close': 'str' object cannot be converted to 'bool'"),
+        (("ctx", 1.0, False, 1), "argument 'debug': 'int' object cannot be converted to 'bool'"),
+    ],
+)
 def test_constructor_errors(args, message):
     ctx = Ctx(ramp_store(2))
     args = tuple(ctx if a == "ctx" else a for a in args)
@@ -721,23 +810,43 @@ def test_constructor_errors(args, message):
     assert str(info.value) == message
 
 
-@pytest.mark.parametrize("method, arg, error, message", [
-    ("signal", 3, TypeError, "argument 'signal': 'int' object cannot be converted to 'Signal'"),
-    ("signal_list", "abc", TypeError, "argument 'signals': a str cannot be converted to a sequence of values"),
-    ("signal_list", [None, Signal.Size(1), 1], TypeError,
-     "argument 'signals': 'int' object cannot be converted to 'Signal'"),
-    ("signal_list", 5, TypeError, "argument 'signals': 'int' object cannot be converted to 'Sequence'"),
-    ("signal_dict", [Signal.Hold()], TypeError, "argument 'signals': 'list' object cannot be converted to 'dict'"),
-    ("signal_dict", {"a": Signal.Hold()}, TypeError,
-     "argument 'signals': 'str' object cannot be interpreted as an integer"),
-    ("signal_dict", {0: Signal.Hold(), 1: 3}, TypeError,
-     "argument 'signals': 'int' object cannot be converted to 'Signal'"),
-    ("signal_dict", {0: Signal.Size(1), -1: Signal.Hold()}, OverflowError, "can't convert negative int to unsigned"),
-    ("signal_dict", {2 ** 64: Signal.Hold()}, OverflowError, None),
-    ("skip", 3, TypeError, "argument 'skip': 'int' object cannot be converted to 'CtxSkip'"),
-    ("sharpe_ratio", "x", TypeError, "argument 'rfr': must be real number, not str"),
-    ("sortino_ratio", None, TypeError, "argument 'rfr': must be real number, not NoneType"),
-])
+@pytest.mark.parametrize(
+    "method, arg, error, message",
+    [
+        ("signal", 3, TypeError, "argument 'signal': 'int' object cannot be converted to 'Signal'"),
+        ("signal_list", "abc", TypeError, "argument 'signals': a str cannot be converted to a sequence of values"),
+        (
+            "signal_list",
+            [None, Signal.Size(1), 1],
+            TypeError,
+            "argument 'signals': 'int' object cannot be converted to 'Signal'",
+        ),
+        ("signal_list", 5, TypeError, "argument 'signals': 'int' object cannot be converted to 'Sequence'"),
+        ("signal_dict", [Signal.Hold()], TypeError, "argument 'signals': 'list' object cannot be converted to 'dict'"),
+        (
+            "signal_dict",
+            {"a": Signal.Hold()},
+            TypeError,
+            "argument 'signals': 'str' object cannot be interpreted as an integer",
+        ),
+        (
+            "signal_dict",
+            {0: Signal.Hold(), 1: 3},
+            TypeError,
+            "argument 'signals': 'int' object cannot be converted to 'Signal'",
+        ),
+        (
+            "signal_dict",
+            {0: Signal.Size(1), -1: Signal.Hold()},
+            OverflowError,
+            "can't convert negative int to unsigned",
+        ),
+        ("signal_dict", {2**64: Signal.Hold()}, OverflowError, None),
+        ("skip", 3, TypeError, "argument 'skip': 'int' object cannot be converted to 'CtxSkip'"),
+        ("sharpe_ratio", "x", TypeError, "argument 'rfr': must be real number, not str"),
+        ("sortino_ratio", None, TypeError, "argument 'rfr': must be real number, not NoneType"),
+    ],
+)
 def test_argument_errors_change_nothing(method, arg, error, message):
     ctx, bt = make(3)
     with pytest.raises(error) as info:
@@ -748,17 +857,26 @@ def test_argument_errors_change_nothing(method, arg, error, message):
 
 
 def test_method_signatures():
-    expected = {"on_bar_open": "($self)", "on_bar_close": "($self)", "signal": "($self, signal)",
-                "signal_list": "($self, signals)", "signal_dict": "($self, signals)", "skip": "($self, skip)",
-                "sharpe_ratio": "($self, rfr)", "sortino_ratio": "($self, rfr)"}
+    expected = {
+        "on_bar_open": "($self)",
+        "on_bar_close": "($self)",
+        "signal": "($self, signal)",
+        "signal_list": "($self, signals)",
+        "signal_dict": "($self, signals)",
+        "skip": "($self, skip)",
+        "sharpe_ratio": "($self, rfr)",
+        "sortino_ratio": "($self, rfr)",
+    }
     for name, sig in expected.items():
         method = getattr(Backtest, name)
         assert method.__text_signature__ == sig, name
     assert Trade.to_dict.__text_signature__ == "($self)" == TradeEvent.to_dict.__text_signature__
     assert Signal.Hold.__text_signature__ == "()"
     assert Backtest.net_equity.__doc__ == "`initial_capital + net_profit`"
-    assert Trade.size.__doc__ == ("the direction and the number of contracts traded in the closed trade. "
-                                  "If the value is > 0, the market position was long.")
+    assert Trade.size.__doc__ == (
+        "the direction and the number of contracts traded in the closed trade. "
+        "If the value is > 0, the market position was long."
+    )
     assert Backtest.equity.__doc__ is None and Trade.pnl.__doc__ is None
     with pytest.raises(AttributeError):
         Backtest(Ctx()).equity = 1.0
@@ -819,16 +937,20 @@ def test_backtest_is_thread_bound():
     ctx, bt = make(3)
     fault = run_in_thread(lambda: bt.equity)
     assert (type(fault).__name__, str(fault)) == (
-        "InternalFault", "vuzad_core::backtest_py::PyBacktest is unsendable, but sent to another thread")
+        "InternalFault",
+        "vuzad_core::backtest_py::PyBacktest is unsendable, but sent to another thread",
+    )
 
 
 # ---- an end-to-end run against a plain replay ----
 
+
 def crossover_signals(closes, fast, slow):
     """Long when the fast simple average crosses above the slow one, short when
     it crosses below; None elsewhere."""
+
     def sma(i, n):
-        return sum(closes[i - n + 1:i + 1]) / n
+        return sum(closes[i - n + 1 : i + 1]) / n
 
     signals = [None] * len(closes)
     for i in range(slow, len(closes)):
@@ -962,7 +1084,12 @@ def test_a_reversal_worked_by_hand_and_replayed():
 
     replay = Replay(opens, closes, NAN, NAN, 1000.0, False).run(targets)
     assert (replay.closed, replay.open_trades) == (closed, open_trades)
-    assert (replay.equity, replay.net_equity, replay.net_profit, replay.position) == (equity, net_equity, 1500.0, -100.0)
+    assert (replay.equity, replay.net_equity, replay.net_profit, replay.position) == (
+        equity,
+        net_equity,
+        1500.0,
+        -100.0,
+    )
     bt = Backtest(Ctx(store_of(opens, closes), sym_with()), initial_capital=1000.0)
     bt.signal_list([None if t is None else Signal.EquityPct(t) for t in targets])
     assert [t.to_dict() for t in bt.closed_trades] == closed

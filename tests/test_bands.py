@@ -1,17 +1,36 @@
 """Bands, channels and stops: Bollinger bands, width and %B, Donchian channel,
 Chande Kroll stop, supertrend, choppiness index, relative volatility index."""
+
 import math
 import statistics
 
 import pytest
 
 import _lib
-from conftest import (
-    assert_matches_reference, assert_values, collect_rows, columns, flat_rows, hl_rows,
-    make_ctx)
+from conftest import assert_matches_reference, assert_values, collect_rows, columns, flat_rows, hl_rows, make_ctx
 from references import (
-    CLEAN, NAN, SIX_BARS, WALK, atr, back, div, ema, first_valid, gappy_source, highest, isnan, log10, lowest, nz,
-    random_walk, rma, sma, stdev, true_ranges, window_sum)
+    CLEAN,
+    NAN,
+    SIX_BARS,
+    WALK,
+    atr,
+    back,
+    div,
+    ema,
+    first_valid,
+    gappy_source,
+    highest,
+    isnan,
+    log10,
+    lowest,
+    nz,
+    random_walk,
+    rma,
+    sma,
+    stdev,
+    true_ranges,
+    window_sum,
+)
 
 BANDS = _lib.Incr_fn_bollinger_bands_32acba
 WIDTH = _lib.Incr_fn_bollinger_bands_width_8baf21
@@ -30,24 +49,43 @@ def midpoints(rows):
 # ---- worked cases ----
 
 WORKED = [
-    pytest.param(BANDS, flat_rows(2), dict(_6748_src=[1.0, 3.0], _6749_length=2), [(NAN, NAN), (4.0, 0.0)],
-                 id="bands"),
+    pytest.param(BANDS, flat_rows(2), dict(_6748_src=[1.0, 3.0], _6749_length=2), [(NAN, NAN), (4.0, 0.0)], id="bands"),
     pytest.param(WIDTH, flat_rows(2), dict(_6739_src=[1.0, 3.0], _6740_length=2), [NAN, 200.0], id="width"),
     pytest.param(PCT_B, flat_rows(2), dict(_6730_src=[1.0, 3.0], _6731_length=2), [NAN, 0.75], id="pct_b"),
-    pytest.param(BANDS, flat_rows(2), dict(_6748_src=[5.0, 5.0], _6749_length=2), [(NAN, NAN), (5.0, 5.0)],
-                 id="bands-constant"),
+    pytest.param(
+        BANDS, flat_rows(2), dict(_6748_src=[5.0, 5.0], _6749_length=2), [(NAN, NAN), (5.0, 5.0)], id="bands-constant"
+    ),
     pytest.param(WIDTH, flat_rows(2), dict(_6739_src=[5.0, 5.0], _6740_length=2), [NAN, 0.0], id="width-constant"),
-    pytest.param(PCT_B, flat_rows(2), dict(_6730_src=[5.0, 5.0], _6731_length=2), [NAN, NAN],
-                 id="pct_b-constant"),
+    pytest.param(PCT_B, flat_rows(2), dict(_6730_src=[5.0, 5.0], _6731_length=2), [NAN, NAN], id="pct_b-constant"),
     # A deviation below 1e-4 counts as itself: bands 4e-5 apart.
-    pytest.param(BANDS, flat_rows(2), dict(_6748_src=[1.0, 1.00002], _6749_length=2),
-                 [(NAN, NAN), (1.00003, 0.9999900000000002)], id="bands-tiny-deviation"),
-    pytest.param(BANDS, flat_rows(2), dict(_6748_src=[1.0, 3.0], _6749_length=2, _6750_mult=0.0),
-                 [(NAN, NAN), (2.0, 2.0)], id="bands-mult-0"),
-    pytest.param(BANDS, flat_rows(2), dict(_6748_src=[1.0, 3.0], _6749_length=2, _6750_mult=None),
-                 [(NAN, NAN), (4.0, 0.0)], id="bands-mult-None"),
-    pytest.param(DONCHIAN, hl_rows([11, 12, 13, 16], [9, 10, 11, 12]), dict(_6794_length=3),
-                 [(NAN, NAN, NAN)] * 2 + [(13.0, 9.0, 11.0), (16.0, 10.0, 13.0)], id="donchian"),
+    pytest.param(
+        BANDS,
+        flat_rows(2),
+        dict(_6748_src=[1.0, 1.00002], _6749_length=2),
+        [(NAN, NAN), (1.00003, 0.9999900000000002)],
+        id="bands-tiny-deviation",
+    ),
+    pytest.param(
+        BANDS,
+        flat_rows(2),
+        dict(_6748_src=[1.0, 3.0], _6749_length=2, _6750_mult=0.0),
+        [(NAN, NAN), (2.0, 2.0)],
+        id="bands-mult-0",
+    ),
+    pytest.param(
+        BANDS,
+        flat_rows(2),
+        dict(_6748_src=[1.0, 3.0], _6749_length=2, _6750_mult=None),
+        [(NAN, NAN), (4.0, 0.0)],
+        id="bands-mult-None",
+    ),
+    pytest.param(
+        DONCHIAN,
+        hl_rows([11, 12, 13, 16], [9, 10, 11, 12]),
+        dict(_6794_length=3),
+        [(NAN, NAN, NAN)] * 2 + [(13.0, 9.0, 11.0), (16.0, 10.0, 13.0)],
+        id="donchian",
+    ),
     # By hand: src 10, 11, 12, 14, 16.5, 14; true ranges 2, 2, 2, 4, 3, 6, so
     # the atr(2) is NaN, 2, 2, 3, 3, 4.5 and the raw bands src ± atr. Bar 0:
     # NaN bands fall back to the nz'd previous ones, 0, direction 1. Bar 1:
@@ -57,14 +95,25 @@ WORKED = [
     # the lower band 11. Bar 4: lower 13.5, close 17 stays above it. Bar 5:
     # lower 9.5 stays at 13.5, upper 18.5 (below 19.5); close 12 falls under
     # 13.5: direction 1, value 18.5.
-    pytest.param(SUPERTREND, SIX_BARS, dict(_6719_src=midpoints(SIX_BARS), _6720_factor=1.0, _6721_atr_period=2),
-                 [(0.0, 1), (13.0, 1), (13.0, 1), (11.0, -1), (13.5, -1), (18.5, 1)], id="supertrend"),
-    pytest.param(CHOP, [(10.0, 11.0, 9.0, 10.0, 1.0), (11.0, 12.0, 10.0, 11.0, 1.0), (12.0, 13.0, 11.0, 12.0, 1.0)],
-                 dict(_6772_length=3), [NAN, NAN, 100 * math.log10(6 / 4) / math.log10(3)], id="choppiness"),
+    pytest.param(
+        SUPERTREND,
+        SIX_BARS,
+        dict(_6719_src=midpoints(SIX_BARS), _6720_factor=1.0, _6721_atr_period=2),
+        [(0.0, 1), (13.0, 1), (13.0, 1), (11.0, -1), (13.5, -1), (18.5, 1)],
+        id="supertrend",
+    ),
+    pytest.param(
+        CHOP,
+        [(10.0, 11.0, 9.0, 10.0, 1.0), (11.0, 12.0, 10.0, 11.0, 1.0), (12.0, 13.0, 11.0, 12.0, 1.0)],
+        dict(_6772_length=3),
+        [NAN, NAN, 100 * math.log10(6 / 4) / math.log10(3)],
+        id="choppiness",
+    ),
     # The deviation is NaN on the first evaluation, so each average is seeded
     # on the third: (0.5 + 0.0) / 2 upward, (0.0 + 0.25) / 2 downward.
-    pytest.param(RVI, flat_rows(3), dict(_6813_src=[1.0, 2.0, 1.5], _6814_length=2), [NAN, NAN, 100 * (0.25 / 0.375)],
-                 id="rvi"),
+    pytest.param(
+        RVI, flat_rows(3), dict(_6813_src=[1.0, 2.0, 1.5], _6814_length=2), [NAN, NAN, 100 * (0.25 / 0.375)], id="rvi"
+    ),
 ]
 
 
@@ -77,8 +126,7 @@ def test_worked_cases(cls, rows, kwargs, expected):
 def test_donchian_never_reads_src(src):
     rows = hl_rows([11, 12, 13, 16], [9, 10, 11, 12])
     kwargs = {} if src is None else dict(_6793_src=src)
-    assert_values(collect_rows(DONCHIAN, rows, _6794_length=3, **kwargs),
-                  collect_rows(DONCHIAN, rows, _6794_length=3))
+    assert_values(collect_rows(DONCHIAN, rows, _6794_length=3, **kwargs), collect_rows(DONCHIAN, rows, _6794_length=3))
 
 
 @pytest.mark.parametrize("atr_length, stop_length", [(2, 3), (3, 2)])
@@ -89,6 +137,7 @@ def test_chande_kroll_stop_waits_for_the_longer_window(atr_length, stop_length):
 
 
 # ---- supertrend without a period or a factor ----
+
 
 @pytest.mark.parametrize("period", [{}, dict(_6721_atr_period=None)], ids=["omitted", "None"])
 def test_supertrend_without_period_is_the_adjusted_upper_band(period):
@@ -127,6 +176,7 @@ def test_supertrend_factor_is_one_float_in_next():
 
 # ---- choppiness without a usable scale ----
 
+
 def test_choppiness_length_one_divides_by_zero():
     got = collect_rows(CHOP, SIX_BARS, _6772_length=1)
     assert not any(math.isfinite(v) for v in got)
@@ -159,7 +209,7 @@ def test_rvi_first_value(seed, n):
     others = max(n - 2, 0) - rising
     values = collect_rows(RVI, flat_rows(len(closes)), _6813_src=closes, _6814_length=n)
     assert first_valid(values) == 2 * n - 1 - min(rising, others)
-    assert not any(isnan(v) for v in values[2 * n - 2:])
+    assert not any(isnan(v) for v in values[2 * n - 2 :])
 
 
 def test_rvi_without_src_is_nan():
@@ -256,8 +306,10 @@ def ref_supertrend(src, factor=NAN, period=None):
 
 def ref_chop(n=14):
     tr = rma(true_ranges(HIGH, LOW, CLOSE), 1)
-    return [div(100.0 * log10(div(window_sum(tr, i, n), highest(HIGH, i, n) - lowest(LOW, i, n))), log10(n))
-            for i in range(len(tr))]
+    return [
+        div(100.0 * log10(div(window_sum(tr, i, n), highest(HIGH, i, n) - lowest(LOW, i, n))), log10(n))
+        for i in range(len(tr))
+    ]
 
 
 def ref_rvi(src, n=14, count=None):
@@ -271,29 +323,51 @@ def ref_rvi(src, n=14, count=None):
 
 REFERENCES = [
     pytest.param(BANDS, dict(_6748_src=SRC), lambda: ref_bands(SRC), id="bands"),
-    pytest.param(BANDS, dict(_6748_src=SRC, _6749_length=5, _6750_mult=1.5),
-                 lambda: ref_bands(SRC, 5, 1.5), id="bands-5"),
+    pytest.param(
+        BANDS, dict(_6748_src=SRC, _6749_length=5, _6750_mult=1.5), lambda: ref_bands(SRC, 5, 1.5), id="bands-5"
+    ),
     pytest.param(WIDTH, dict(_6739_src=SRC), lambda: ref_width(SRC), id="width"),
-    pytest.param(WIDTH, dict(_6739_src=SRC, _6740_length=7, _6741_mult=3.0),
-                 lambda: ref_width(SRC, 7, 3.0), id="width-7"),
+    pytest.param(
+        WIDTH, dict(_6739_src=SRC, _6740_length=7, _6741_mult=3.0), lambda: ref_width(SRC, 7, 3.0), id="width-7"
+    ),
     pytest.param(PCT_B, dict(_6730_src=SRC), lambda: ref_pct_b(SRC), id="pct_b"),
-    pytest.param(PCT_B, dict(_6730_src=SRC, _6731_length=4), lambda: ref_pct_b(SRC, 4),
-                 id="pct_b-4"),
+    pytest.param(PCT_B, dict(_6730_src=SRC, _6731_length=4), lambda: ref_pct_b(SRC, 4), id="pct_b-4"),
     pytest.param(DONCHIAN, {}, ref_donchian, id="donchian"),
     pytest.param(DONCHIAN, dict(_6793_src=SRC, _6794_length=5), lambda: ref_donchian(5), id="donchian-5"),
     pytest.param(CHANDE, {}, ref_chande, id="chande"),
-    pytest.param(CHANDE, dict(_6761_atr_length=3, _6762_atr_coeff=2.5, _6763_stop_length=5),
-                 lambda: ref_chande(3, 2.5, 5), id="chande-3-5"),
-    pytest.param(CHANDE, dict(_6761_atr_length=5, _6762_atr_coeff=0.5, _6763_stop_length=2),
-                 lambda: ref_chande(5, 0.5, 2), id="chande-5-2"),
-    pytest.param(SUPERTREND, dict(_6719_src=SRC, _6720_factor=3.0, _6721_atr_period=10),
-                 lambda: ref_supertrend(SRC, 3.0, 10), id="supertrend"),
-    pytest.param(SUPERTREND, dict(_6719_src=SRC, _6720_factor=1.5, _6721_atr_period=3),
-                 lambda: ref_supertrend(SRC, 1.5, 3), id="supertrend-1.5-3"),
-    pytest.param(SUPERTREND, dict(_6719_src=SRC, _6721_atr_period=5), lambda: ref_supertrend(SRC, period=5),
-                 id="supertrend-no-factor"),
-    pytest.param(SUPERTREND, dict(_6719_src=SRC, _6720_factor=2.0), lambda: ref_supertrend(SRC, 2.0),
-                 id="supertrend-no-period"),
+    pytest.param(
+        CHANDE,
+        dict(_6761_atr_length=3, _6762_atr_coeff=2.5, _6763_stop_length=5),
+        lambda: ref_chande(3, 2.5, 5),
+        id="chande-3-5",
+    ),
+    pytest.param(
+        CHANDE,
+        dict(_6761_atr_length=5, _6762_atr_coeff=0.5, _6763_stop_length=2),
+        lambda: ref_chande(5, 0.5, 2),
+        id="chande-5-2",
+    ),
+    pytest.param(
+        SUPERTREND,
+        dict(_6719_src=SRC, _6720_factor=3.0, _6721_atr_period=10),
+        lambda: ref_supertrend(SRC, 3.0, 10),
+        id="supertrend",
+    ),
+    pytest.param(
+        SUPERTREND,
+        dict(_6719_src=SRC, _6720_factor=1.5, _6721_atr_period=3),
+        lambda: ref_supertrend(SRC, 1.5, 3),
+        id="supertrend-1.5-3",
+    ),
+    pytest.param(
+        SUPERTREND,
+        dict(_6719_src=SRC, _6721_atr_period=5),
+        lambda: ref_supertrend(SRC, period=5),
+        id="supertrend-no-factor",
+    ),
+    pytest.param(
+        SUPERTREND, dict(_6719_src=SRC, _6720_factor=2.0), lambda: ref_supertrend(SRC, 2.0), id="supertrend-no-period"
+    ),
     pytest.param(CHOP, {}, ref_chop, id="choppiness"),
     pytest.param(CHOP, dict(_6772_length=5), lambda: ref_chop(5), id="choppiness-5"),
     pytest.param(RVI, dict(_6813_src=SRC), lambda: ref_rvi(SRC), id="rvi"),

@@ -17,19 +17,33 @@ def test_default_bar():
 
 
 def test_debug_text_example():
-    b = OhlcvBar(utc(2024, 1, 1), dt.datetime(2024, 1, 1, 0, 0, 59, 999000, tzinfo=dt.timezone.utc),
-                 1, 2.5, None, 1e-5, 1e16)
-    assert repr(b) == ("OhlcvBar { open_time: Some(2024-01-01T00:00:00Z), close_time: Some(2024-01-01T00:00:59.999Z),"
-                       " open: 1.0, high: 2.5, low: NaN, close: 1e-5, volume: 1e16 }")
+    b = OhlcvBar(
+        utc(2024, 1, 1), dt.datetime(2024, 1, 1, 0, 0, 59, 999000, tzinfo=dt.timezone.utc), 1, 2.5, None, 1e-5, 1e16
+    )
+    assert repr(b) == (
+        "OhlcvBar { open_time: Some(2024-01-01T00:00:00Z), close_time: Some(2024-01-01T00:00:59.999Z),"
+        " open: 1.0, high: 2.5, low: NaN, close: 1e-5, volume: 1e16 }"
+    )
 
 
 @pytest.mark.parametrize(
     "value, text",
     [
-        (1.0, "1.0"), (0.1, "0.1"), (-0.0, "-0.0"), (0.0, "0.0"), (2.5, "2.5"), (0.0001, "0.0001"),
-        (1234567890123456.0, "1234567890123456.0"), (1e16, "1e16"), (1.5e-5, "1.5e-5"), (-2.5e20, "-2.5e20"),
-        (float("inf"), "inf"), (float("-inf"), "-inf"), (100.00000000000001, "100.00000000000001"),
-        (5e-324, "5e-324"), (1.7976931348623157e308, "1.7976931348623157e308"),
+        (1.0, "1.0"),
+        (0.1, "0.1"),
+        (-0.0, "-0.0"),
+        (0.0, "0.0"),
+        (2.5, "2.5"),
+        (0.0001, "0.0001"),
+        (1234567890123456.0, "1234567890123456.0"),
+        (1e16, "1e16"),
+        (1.5e-5, "1.5e-5"),
+        (-2.5e20, "-2.5e20"),
+        (float("inf"), "inf"),
+        (float("-inf"), "-inf"),
+        (100.00000000000001, "100.00000000000001"),
+        (5e-324, "5e-324"),
+        (1.7976931348623157e308, "1.7976931348623157e308"),
     ],
 )
 def test_float_text(value, text):
@@ -96,8 +110,9 @@ def test_other_utc_zones_are_accepted():
 
 
 A = dict(open_time=utc(2024, 1, 1, 10), close_time=utc(2024, 1, 1, 11), open=1, high=5, low=0.5, close=2, volume=10)
-B = dict(open_time=utc(2024, 1, 1, 9), close_time=utc(2024, 1, 1, 10), open=3, high=math.nan, low=0.2, close=4,
-         volume=5)
+B = dict(
+    open_time=utc(2024, 1, 1, 9), close_time=utc(2024, 1, 1, 10), open=3, high=math.nan, low=0.2, close=4, volume=5
+)
 
 
 def values(bar):
@@ -119,8 +134,12 @@ def test_merge_worked_case():
         (dict(A, open=1, close=2), dict(A, open=8, close=9), ("open", "close"), (1, 2)),
         # An absent open time wins the open side; an absent close time loses the close side.
         (dict(A, open_time=None), A | {"open": 7}, ("open_time", "open"), (None, 1)),
-        (dict(A, close_time=None), dict(B, close_time=utc(2024, 1, 1, 12), close=6), ("close_time", "close"),
-         (utc(2024, 1, 1, 12), 6)),
+        (
+            dict(A, close_time=None),
+            dict(B, close_time=utc(2024, 1, 1, 12), close=6),
+            ("close_time", "close"),
+            (utc(2024, 1, 1, 12), 6),
+        ),
         (dict(high=math.nan), dict(high=3), ("high",), (3,)),
         (dict(high=3), dict(high=math.nan), ("high",), (3,)),
         (dict(low=math.nan), dict(low=3), ("low",), (3,)),
@@ -129,8 +148,9 @@ def test_merge_worked_case():
 )
 def test_merge_rules(mine, theirs, field, expected):
     merged = OhlcvBar(**mine).merge(OhlcvBar(**theirs))
-    assert [repr(getattr(merged, f)) for f in field] == [repr(float(e)) if isinstance(e, (int, float)) else repr(e)
-                                                         for e in expected]
+    assert [repr(getattr(merged, f)) for f in field] == [
+        repr(float(e)) if isinstance(e, (int, float)) else repr(e) for e in expected
+    ]
 
 
 def test_merge_errors():

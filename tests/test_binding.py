@@ -1,5 +1,6 @@
 """Rules of the binding layer and the two modules, each checked once through
 whichever class shows it best."""
+
 import importlib
 import subprocess
 import sys
@@ -14,11 +15,41 @@ from vuzad_core import Ohlcv, OhlcvBar, Timeframe
 from conftest import internal_fault
 
 CORE_TABLE = [
-    "Timeframe", "Sym", "SymKind", "Ohlcv", "Ctx", "Trade", "TradeEvent", "TradeDirection", "Backtest", "Signal",
-    "OhlcvBar", "CtxSkip", "_get_core_version", "expectancy", "expectancy_score", "pnl", "profit_factor",
-    "long_net_profit_ratio", "win_rate", "avg_trade", "avg_winning_trade", "avg_losing_trade",
-    "avg_win_loss_ratio", "sharpe_ratio", "sortino_ratio", "omega_ratio", "net_profit_pct", "gross_profit_pct",
-    "gross_loss_pct", "long_net_profit_pct", "short_net_profit_pct", "accuracy", "precision", "recall", "f1",
+    "Timeframe",
+    "Sym",
+    "SymKind",
+    "Ohlcv",
+    "Ctx",
+    "Trade",
+    "TradeEvent",
+    "TradeDirection",
+    "Backtest",
+    "Signal",
+    "OhlcvBar",
+    "CtxSkip",
+    "_get_core_version",
+    "expectancy",
+    "expectancy_score",
+    "pnl",
+    "profit_factor",
+    "long_net_profit_ratio",
+    "win_rate",
+    "avg_trade",
+    "avg_winning_trade",
+    "avg_losing_trade",
+    "avg_win_loss_ratio",
+    "sharpe_ratio",
+    "sortino_ratio",
+    "omega_ratio",
+    "net_profit_pct",
+    "gross_profit_pct",
+    "gross_loss_pct",
+    "long_net_profit_pct",
+    "short_net_profit_pct",
+    "accuracy",
+    "precision",
+    "recall",
+    "f1",
 ]
 
 
@@ -85,7 +116,8 @@ def test_class_objects():
     assert Timeframe.__doc__ is None
     assert OhlcvBar.__doc__ == ""
     assert OhlcvBar.__text_signature__ == (
-        "(open_time=None, close_time=None, open=None, high=None, low=None, close=None, volume=None)")
+        "(open_time=None, close_time=None, open=None, high=None, low=None, close=None, volume=None)"
+    )
     bar = OhlcvBar()
     assert not hasattr(bar, "__dict__")
     with pytest.raises(AttributeError):
@@ -108,8 +140,10 @@ def test_method_docs_are_text_signatures_only():
 @pytest.mark.parametrize(
     "call, message",
     [
-        (lambda: OhlcvBar(1, 2, 3, 4, 5, 6, 7, 8),
-         "OhlcvBar.__new__() takes from 0 to 7 positional arguments but 8 were given"),
+        (
+            lambda: OhlcvBar(1, 2, 3, 4, 5, 6, 7, 8),
+            "OhlcvBar.__new__() takes from 0 to 7 positional arguments but 8 were given",
+        ),
         (lambda: Timeframe.Days(1, 2), "Timeframe.Days() takes 1 positional arguments but 2 were given"),
         (lambda: OhlcvBar(None, open_time=None), "OhlcvBar.__new__() got multiple values for argument 'open_time'"),
         (lambda: OhlcvBar(opn=1), "OhlcvBar.__new__() got an unexpected keyword argument 'opn'"),
@@ -127,16 +161,26 @@ def test_argument_binding_texts(call, message):
     [
         (lambda: Timeframe.Days(), "Timeframe.Days() missing 1 required positional argument: 'value'"),
         (lambda: OhlcvBar().merge(), "OhlcvBar.merge() missing 1 required positional argument: 'other'"),
-        (lambda: Ohlcv().resample(),
-         "Ohlcv.resample() missing 2 required positional arguments: 'timeframe' and 'align_utc'"),
-        (lambda: vuzad_core.pnl(1.0),
-         "pnl() missing 2 required positional arguments: 'entry_price' and 'current_price'"),
-        (lambda: vuzad_core.pnl(entry_price=1.0),
-         "pnl() missing 2 required positional arguments: 'qty' and 'current_price'"),
-        (lambda: vuzad_core.pnl(),
-         "pnl() missing 3 required positional arguments: 'qty', 'entry_price', and 'current_price'"),
-        (lambda: vuzad_core.accuracy(),
-         "accuracy() missing 4 required positional arguments: 'tp_count', 'fp_count', 'fn_count', and 'tn_count'"),
+        (
+            lambda: Ohlcv().resample(),
+            "Ohlcv.resample() missing 2 required positional arguments: 'timeframe' and 'align_utc'",
+        ),
+        (
+            lambda: vuzad_core.pnl(1.0),
+            "pnl() missing 2 required positional arguments: 'entry_price' and 'current_price'",
+        ),
+        (
+            lambda: vuzad_core.pnl(entry_price=1.0),
+            "pnl() missing 2 required positional arguments: 'qty' and 'current_price'",
+        ),
+        (
+            lambda: vuzad_core.pnl(),
+            "pnl() missing 3 required positional arguments: 'qty', 'entry_price', and 'current_price'",
+        ),
+        (
+            lambda: vuzad_core.accuracy(),
+            "accuracy() missing 4 required positional arguments: 'tp_count', 'fp_count', 'fn_count', and 'tn_count'",
+        ),
     ],
 )
 def test_missing_arguments_are_named_in_order_with_a_serial_comma(call, message):

@@ -7,6 +7,7 @@ results bit for bit, or the same error.
 
 VUZAD_FUZZ_RUNS sets the number of runs (each its own seed), for a longer
 walk than the suite's."""
+
 import array
 import datetime as dt
 import os
@@ -29,8 +30,17 @@ PRICES = ["open", "high", "low", "close", "volume"]
 TIMES = ["open_time", "close_time", "time"]
 # Lengths at and around the parts a one-pass read copies at a time.
 LENGTHS = [0, 1, 2, 3, 7, 4095, 4096, 4097, 8193]
-SPECIAL = [float("nan"), struct.unpack("<d", struct.pack("<Q", 0x7FF8_0000_0000_0ABC))[0], -0.0, 0.0,
-           float("inf"), float("-inf"), 5e-324, -2.5, 1e308]
+SPECIAL = [
+    float("nan"),
+    struct.unpack("<d", struct.pack("<Q", 0x7FF8_0000_0000_0ABC))[0],
+    -0.0,
+    0.0,
+    float("inf"),
+    float("-inf"),
+    5e-324,
+    -2.5,
+    1e308,
+]
 
 
 def floats(rng, n):
@@ -71,6 +81,7 @@ def float_kind(rng):
     kinds = FAILING_FLOAT_KINDS if rng.random() < 0.05 else FLOAT_KINDS
     return kinds[rng.choice(sorted(kinds))]
 
+
 # Counts of each unit that a datetime can hold, and the ends of its range.
 DATETIME_RANGE = {"s": (-62_135_596_800, 253_402_300_799)}
 DATETIME_RANGE["ms"] = tuple(c * 1_000 + f for c, f in zip(DATETIME_RANGE["s"], (0, 999)))
@@ -94,9 +105,10 @@ def counts(rng, unit, n):
         elif r < 0.2:
             out.append(rng.choice(edges if beyond else edges[:6]))
         else:
-            out.append(rng.randint(-(10**9), 2 * 10**9) * (1 if unit == "s" else {"ms": 10**3, "us": 10**6,
-                                                                                "ns": 10**9}[unit])
-                       + rng.randrange({"s": 1, "ms": 1_000, "us": 1_000_000, "ns": 1_000_000_000}[unit]))
+            out.append(
+                rng.randint(-(10**9), 2 * 10**9) * (1 if unit == "s" else {"ms": 10**3, "us": 10**6, "ns": 10**9}[unit])
+                + rng.randrange({"s": 1, "ms": 1_000, "us": 1_000_000, "ns": 1_000_000_000}[unit])
+            )
     return out
 
 
@@ -105,9 +117,12 @@ def zones():
     others, which go element by element or fail there."""
     utc = {"UTC": "UTC", "timezone.utc": dt.timezone.utc, "zero offset named Z": dt.timezone(dt.timedelta(0), "Z")}
     other = {"+01:00": dt.timezone(dt.timedelta(hours=1)), "naive": None}
-    for names, module, make in ((utc, "zoneinfo", lambda m: m.ZoneInfo("UTC")), (utc, "pytz", lambda m: m.utc),
-                                (utc, "dateutil.tz", lambda m: m.tzutc()),
-                                (other, "zoneinfo", lambda m: m.ZoneInfo("Europe/London"))):
+    for names, module, make in (
+        (utc, "zoneinfo", lambda m: m.ZoneInfo("UTC")),
+        (utc, "pytz", lambda m: m.utc),
+        (utc, "dateutil.tz", lambda m: m.tzutc()),
+        (other, "zoneinfo", lambda m: m.ZoneInfo("Europe/London")),
+    ):
         try:
             zone = make(__import__(module, fromlist=["_"]))
         except Exception:
@@ -125,8 +140,10 @@ def time_column(rng, n):
     zone = zones[rng.choice(sorted(zones))]
     values = counts(rng, unit, n)
     stride = rng.random() < 0.15
-    raw = np.array([np.datetime64("NaT" if c is None else c, unit) for c in values] * (2 if stride else 1),
-                   dtype=f"datetime64[{unit}]")
+    raw = np.array(
+        [np.datetime64("NaT" if c is None else c, unit) for c in values] * (2 if stride else 1),
+        dtype=f"datetime64[{unit}]",
+    )
     if stride:
         raw = raw[::2]
     naive = pd.Series(raw, copy=False)
@@ -209,8 +226,14 @@ def random_frame(rng):
         if column is not None and not (as_data_frame and getattr(column, "ndim", 1) != 1):
             columns[name] = column
     if as_data_frame:
-        frame = made(lambda: pd.DataFrame({k: (list(v) if isinstance(v, (list, tuple, array.array, memoryview))
-                                               else v) for k, v in columns.items()}))
+        frame = made(
+            lambda: pd.DataFrame(
+                {
+                    k: (list(v) if isinstance(v, (list, tuple, array.array, memoryview)) else v)
+                    for k, v in columns.items()
+                }
+            )
+        )
         if frame is not None:
             return frame, {k: frame[k] for k in frame.columns}
     return types.SimpleNamespace(**columns), columns
@@ -218,8 +241,9 @@ def random_frame(rng):
 
 def check_from_pandas(rng):
     frame, columns = random_frame(rng)
-    assert outcome(lambda: store_values(Ohlcv.from_pandas(frame))) == \
-        outcome(lambda: store_values(Ohlcv.from_pandas(AsLists(columns))))
+    assert outcome(lambda: store_values(Ohlcv.from_pandas(frame))) == outcome(
+        lambda: store_values(Ohlcv.from_pandas(AsLists(columns)))
+    )
 
 
 SMA = _lib.Incr_fn_sma_37499f
@@ -231,10 +255,12 @@ def check_collect(rng):
     xs = [made(lambda: float_kind(rng)(floats(rng, n))) for _ in range(2)]
     xs = [x if x is not None else floats(rng, n) for x in xs]
     length = rng.randint(1, 5)
-    assert outcome(lambda: SMA(ctx_of(n)).collect(xs[0], length)) == \
-        outcome(lambda: SMA(ctx_of(n)).collect(list(xs[0]), length))
-    assert outcome(lambda: CROSS(ctx_of(n)).collect(xs[0], xs[1])) == \
-        outcome(lambda: CROSS(ctx_of(n)).collect(list(xs[0]), list(xs[1])))
+    assert outcome(lambda: SMA(ctx_of(n)).collect(xs[0], length)) == outcome(
+        lambda: SMA(ctx_of(n)).collect(list(xs[0]), length)
+    )
+    assert outcome(lambda: CROSS(ctx_of(n)).collect(xs[0], xs[1])) == outcome(
+        lambda: CROSS(ctx_of(n)).collect(list(xs[0]), list(xs[1]))
+    )
 
 
 SIGNAL_KINDS = {
@@ -249,8 +275,10 @@ SIGNAL_KINDS = {
 
 def check_signal_list(rng):
     n = rng.randint(1, 30)
-    signals = [rng.choice([None, None, Signal.Size(1.0), Signal.Size(-2.0), Signal.CloseAll(), Signal.Long()])
-               for _ in range(rng.randint(0, n + 2))]
+    signals = [
+        rng.choice([None, None, Signal.Size(1.0), Signal.Size(-2.0), Signal.CloseAll(), Signal.Long()])
+        for _ in range(rng.randint(0, n + 2))
+    ]
 
     def run(s):
         bt = Backtest(ctx_of(n))
@@ -263,8 +291,9 @@ def check_signal_list(rng):
 
 
 @pytest.mark.filterwarnings("ignore")  # numpy's and pandas' own warnings, alike on both paths
-@pytest.mark.parametrize("check", [check_from_pandas, check_collect, check_signal_list],
-                         ids=["from_pandas", "collect", "signal_list"])
+@pytest.mark.parametrize(
+    "check", [check_from_pandas, check_collect, check_signal_list], ids=["from_pandas", "collect", "signal_list"]
+)
 def test_one_pass_reads_equal_the_element_walk(check):
     for run in range(RUNS):
         rng = random.Random(f"{SEED}/{check.__name__}/{run}")

@@ -5,8 +5,7 @@ import time
 import pytest
 
 from vuzad_core import Ctx, CtxSkip, Ohlcv, OhlcvBar, Sym, SymKind
-from conftest import (
-    HOUR, HOURLY_T0 as T0, catch_unraisable, hourly_bar, hourly_store, internal_fault, run_in_thread)
+from conftest import HOUR, HOURLY_T0 as T0, catch_unraisable, hourly_bar, hourly_store, internal_fault, run_in_thread
 
 UNSENDABLE = "vuzad_core::ctx_py::PyCtx is unsendable, but sent to another thread"
 
@@ -24,6 +23,7 @@ def state(ctx):
 
 
 # ---- stepping ----
+
 
 def test_steps_to_the_end_and_stays():
     ctx = at(3)
@@ -64,22 +64,23 @@ def test_bar_is_a_copy():
 
 # ---- jumps ----
 
+
 @pytest.mark.parametrize(
     "n, steps, skip, index, following",
     [
         (3, 1, CtxSkip.bars(10), 2, None),
         (3, 2, CtxSkip.bars(2**64 - 1), 2, None),
-        (4, 2, CtxSkip.bars(1), 2, 3),                 # steps leave the cursor at 1
+        (4, 2, CtxSkip.bars(1), 2, 3),  # steps leave the cursor at 1
         (4, 2, CtxSkip.bars(0), 1, 2),
-        (5, 0, CtxSkip.bar_index(3), 3, 0),            # a jump is not a step
+        (5, 0, CtxSkip.bar_index(3), 3, 0),  # a jump is not a step
         (5, 1, CtxSkip.bar_index(3), 3, 4),
-        (5, 4, CtxSkip.bar_index(1), 1, 2),            # backwards
+        (5, 4, CtxSkip.bar_index(1), 1, 2),  # backwards
         (5, 1, CtxSkip.bar_index(2**64 - 1), 4, None),
         (5, 0, CtxSkip.end(), 4, 0),
         (5, 1, CtxSkip.end(), 4, None),
         (5, 1, CtxSkip.open_time_eq(T0 + 2 * HOUR), 2, 3),
         (5, 4, CtxSkip.open_time_eq(T0), 0, 1),
-        (5, 1, CtxSkip.open_time_eq(T0 + 2.5 * HOUR), 4, None),   # no bar at t: the last bar
+        (5, 1, CtxSkip.open_time_eq(T0 + 2.5 * HOUR), 4, None),  # no bar at t: the last bar
         (5, 1, CtxSkip.open_time_geq(T0 + 2.5 * HOUR), 3, 4),
         (5, 1, CtxSkip.open_time_geq(T0 - HOUR), 0, 1),
         (5, 1, CtxSkip.open_time_geq(T0 + 10 * HOUR), 4, None),
@@ -119,8 +120,8 @@ def test_open_time_jump_skips_bars_without_open_time():
 
 
 @pytest.mark.parametrize(
-    "skip", [CtxSkip.end(), CtxSkip.bars(5), CtxSkip.bar_index(3), CtxSkip.open_time_eq(T0),
-             CtxSkip.open_time_geq(T0)],
+    "skip",
+    [CtxSkip.end(), CtxSkip.bars(5), CtxSkip.bar_index(3), CtxSkip.open_time_eq(T0), CtxSkip.open_time_geq(T0)],
 )
 def test_skip_on_empty_store(skip):
     ctx = Ctx()
@@ -145,6 +146,7 @@ def test_skip_after_the_store_emptied():
 
 
 # ---- sharing ----
+
 
 def test_ref_moves_the_same_cursor():
     ctx = at(4)
@@ -247,6 +249,7 @@ def test_sym_is_a_copy():
 
 # ---- arguments ----
 
+
 @pytest.mark.parametrize(
     "args, kwargs, message",
     [
@@ -302,20 +305,31 @@ def test_skip_time_arguments(make):
 
 def test_class_shapes():
     assert Ctx.__text_signature__ == "(ohlcv=None, sym=None)"
-    for name, sig in [("copy", "($self)"), ("reset", "($self)"), ("next", "($self)"), ("skip", "($self, skip)"),
-                      ("ref", "($self)")]:
+    for name, sig in [
+        ("copy", "($self)"),
+        ("reset", "($self)"),
+        ("next", "($self)"),
+        ("skip", "($self, skip)"),
+        ("ref", "($self)"),
+    ]:
         assert getattr(Ctx, name).__text_signature__ == sig
     with pytest.raises(TypeError, match="^No constructor defined for CtxSkip$"):
         CtxSkip()
     assert CtxSkip.__doc__ is None
-    for name, sig in [("end", "()"), ("bars", "(bars)"), ("bar_index", "(bar_index)"),
-                      ("open_time_eq", "(open_time)"), ("open_time_geq", "(open_time)")]:
+    for name, sig in [
+        ("end", "()"),
+        ("bars", "(bars)"),
+        ("bar_index", "(bar_index)"),
+        ("open_time_eq", "(open_time)"),
+        ("open_time_geq", "(open_time)"),
+    ]:
         assert getattr(CtxSkip, name).__text_signature__ == sig
     with pytest.raises(AttributeError):
         at(1).bar_index = 3
 
 
 # ---- threads ----
+
 
 @pytest.mark.parametrize(
     "use",

@@ -1,4 +1,5 @@
 """Every example runs (tests/test_typing.py type-checks them)."""
+
 import multiprocessing
 import os
 import pathlib
@@ -13,8 +14,9 @@ EXAMPLES = sorted((ROOT / "examples").glob("*.py"))
 
 @pytest.mark.parametrize("script", EXAMPLES, ids=lambda p: p.name)
 def test_example_runs(script):
-    done = subprocess.run([sys.executable, str(script)], capture_output=True, text=True, timeout=120,
-                          env={**os.environ, "NO_COLOR": "1"})
+    done = subprocess.run(
+        [sys.executable, str(script)], capture_output=True, text=True, timeout=120, env={**os.environ, "NO_COLOR": "1"}
+    )
     assert done.returncode == 0, done.stderr
     assert done.stdout.strip()
 
@@ -22,11 +24,11 @@ def test_example_runs(script):
 def test_readme_quick_start_code_runs():
     readme = (ROOT / "README.md").read_text(encoding="utf-8")
     code = readme.partition("## Quick start")[2].partition("```python\n")[2].partition("```")[0]
-    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120,
-                          env={**os.environ, "NO_COLOR": "1"})
+    done = subprocess.run(
+        [sys.executable, "-c", code], capture_output=True, text=True, timeout=120, env={**os.environ, "NO_COLOR": "1"}
+    )
     assert done.returncode == 0, done.stderr
     assert "| Net Profit" in done.stdout
-
 
 
 @pytest.mark.parametrize("method", ["fork", "spawn"])
@@ -35,9 +37,27 @@ def test_parameter_sweep_gives_the_serial_figures_across_processes(method):
     script itself asserts that both ways give the same figures."""
     if method not in multiprocessing.get_all_start_methods():
         pytest.skip(f"no {method} start method here")
-    done = subprocess.run([sys.executable, str(ROOT / "examples" / "parameter_sweep.py"), "--symbols", "ACME",
-                           "--bars", "300", "--fast", "5:8", "--slow", "20:24", "--workers", "2", "--start-method", method],
-                          capture_output=True, text=True, timeout=120)
+    done = subprocess.run(
+        [
+            sys.executable,
+            str(ROOT / "examples" / "parameter_sweep.py"),
+            "--symbols",
+            "ACME",
+            "--bars",
+            "300",
+            "--fast",
+            "5:8",
+            "--slow",
+            "20:24",
+            "--workers",
+            "2",
+            "--start-method",
+            method,
+        ],
+        capture_output=True,
+        text=True,
+        timeout=120,
+    )
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
     assert lines[0] == "ACME: 12 runs of SMA(fast) x SMA(slow) over 300 daily bars"
@@ -52,9 +72,26 @@ def test_parameter_sweep_gives_the_serial_figures_on_dask():
     processes, on loopback; the script asserts that it gives the serial
     figures, and shuts the cluster down before it prints them."""
     pytest.importorskip("dask.distributed")
-    done = subprocess.run([sys.executable, str(ROOT / "examples" / "parameter_sweep.py"), "--symbols", "ACME,BOLT",
-                           "--bars", "300", "--fast", "5:8", "--slow", "20:24", "--workers", "2", "--dask"],
-                          capture_output=True, text=True, timeout=240)
+    done = subprocess.run(
+        [
+            sys.executable,
+            str(ROOT / "examples" / "parameter_sweep.py"),
+            "--symbols",
+            "ACME,BOLT",
+            "--bars",
+            "300",
+            "--fast",
+            "5:8",
+            "--slow",
+            "20:24",
+            "--workers",
+            "2",
+            "--dask",
+        ],
+        capture_output=True,
+        text=True,
+        timeout=240,
+    )
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
     assert lines[0] == "ACME, BOLT: 24 runs of SMA(fast) x SMA(slow) over 300 daily bars each"

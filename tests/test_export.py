@@ -1,6 +1,7 @@
 """The Pine Script export of `Backtest.to_pine`: the script text, the trade
 records with the open times of their order bars, and the faults of the bar
 lookup."""
+
 import datetime as dt
 import re
 
@@ -31,7 +32,7 @@ def items(text):
     """The record list inside line 13."""
     line = text.split("\n")[12]
     assert line.startswith("trades = array.from<Trade>(") and line.endswith(")")
-    return line[len("trades = array.from<Trade>("):-1]
+    return line[len("trades = array.from<Trade>(") : -1]
 
 
 def record(n, entry, exit, size):
@@ -127,32 +128,55 @@ def test_open_trades_are_numbered_first():
 
 
 def test_several_open_and_closed_trades_in_their_orders():
-    signals = [Signal.Size(1), Signal.Size(-1), Signal.Size(-1), Signal.Size(1),  # two closed, in closing order
-               Signal.Size(0.5), Signal.Size(-0.25), Signal.Size(-0.75), None]
+    signals = [
+        Signal.Size(1),
+        Signal.Size(-1),
+        Signal.Size(-1),
+        Signal.Size(1),  # two closed, in closing order
+        Signal.Size(0.5),
+        Signal.Size(-0.25),
+        Signal.Size(-0.75),
+        None,
+    ]
     _, bt = run(dated_bars(8), signals)
     at = [T0_MS + i * DAY_MS for i in range(8)]
     assert [t.size for t in bt.open_trades] == [-0.5]
-    assert items(bt.to_pine()) == ",".join([
-        record(0, at[6], "na", -0.5),
-        record(1, at[0], at[1], 1), record(2, at[2], at[3], -1),
-        record(3, at[4], at[5], 0.25), record(4, at[4], at[6], 0.25)])
+    assert items(bt.to_pine()) == ",".join(
+        [
+            record(0, at[6], "na", -0.5),
+            record(1, at[0], at[1], 1),
+            record(2, at[2], at[3], -1),
+            record(3, at[4], at[5], 0.25),
+            record(4, at[4], at[6], 0.25),
+        ]
+    )
 
 
-@pytest.mark.parametrize("capital, text", [
-    (1000.0, "1000"), (2500.25, "2500.25"), (1500.5, "1500.5"), (0.1, "0.1"),
-    (1e22, "10000000000000000000000"), (-5.0, "-5"),
-])
+@pytest.mark.parametrize(
+    "capital, text",
+    [
+        (1000.0, "1000"),
+        (2500.25, "2500.25"),
+        (1500.5, "1500.5"),
+        (0.1, "0.1"),
+        (1e22, "10000000000000000000000"),
+        (-5.0, "-5"),
+    ],
+)
 def test_capital_in_shortest_plain_decimals(capital, text):
     _, bt = run(dated_bars(1), [], initial_capital=capital)
     assert f"overlay=true, initial_capital={text}, default_qty_type" in bt.to_pine().split("\n")[1]
 
 
-@pytest.mark.parametrize("open_time, millis", [
-    (T0 + dt.timedelta(microseconds=1500), T0_MS + 1),        # sub-millisecond part dropped
-    (utc(1969, 12, 31, 23, 59, 59, 999500), -1),               # rounded down before 1970 too
-    (utc(1970, 1, 1), 0),
-    (utc(1, 1, 1), -62_135_596_800_000),
-])
+@pytest.mark.parametrize(
+    "open_time, millis",
+    [
+        (T0 + dt.timedelta(microseconds=1500), T0_MS + 1),  # sub-millisecond part dropped
+        (utc(1969, 12, 31, 23, 59, 59, 999500), -1),  # rounded down before 1970 too
+        (utc(1970, 1, 1), 0),
+        (utc(1, 1, 1), -62_135_596_800_000),
+    ],
+)
 def test_order_times_in_whole_milliseconds(open_time, millis):
     bar = OhlcvBar(open_time=open_time, close_time=None, open=1.0, high=1.0, low=1.0, close=1.0, volume=1.0)
     _, bt = run([bar, bar], [Signal.Size(-0.5), None])

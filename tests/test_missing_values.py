@@ -3,6 +3,7 @@ stubs and the README's reference state it: a series with one NaN bar and with
 a run of NaN bars, each against the same series without them. The expected
 values come from the stated rules (which bars are NaN, how long the gap shows,
 what the first value after it is), not from earlier runs."""
+
 import math
 import random
 
@@ -63,9 +64,12 @@ def nan_bars(results):
 def differing_bars(gapped, clean):
     """The bars, counted from GAP, where both runs have values and they
     differ by more than the rounding of a running sum."""
-    return {i - GAP for i, (g, c) in enumerate(zip(gapped, clean))
-            for a, b in zip(g, c)
-            if not isnan(a) and not isnan(b) and not math.isclose(a, b, rel_tol=1e-9, abs_tol=1e-12)}
+    return {
+        i - GAP
+        for i, (g, c) in enumerate(zip(gapped, clean))
+        for a, b in zip(g, c)
+        if not isnan(a) and not isnan(b) and not math.isclose(a, b, rel_tol=1e-9, abs_tol=1e-12)
+    }
 
 
 def span(first, last):
@@ -104,12 +108,20 @@ WINDOWS = [
     ("momentum_4672da", {"length": n}, lambda r: span(0, r - 1) | span(n, n + r - 1), lambda r: set()),
     ("roc_35ada7", {"length": n}, lambda r: span(0, r - 1) | span(n, n + r - 1), lambda r: set()),
     # Each mean's offset enters on the gap and leaves as its window passes it.
-    ("awesome_oscillator_d8677b", {"slow_length": 5, "fast_length": 34}, lambda r: set(),
-     lambda r: span(0, r - 1) | span(5, 5 + r - 1) | span(34, 34 + r - 1)),
+    (
+        "awesome_oscillator_d8677b",
+        {"slow_length": 5, "fast_length": 34},
+        lambda r: set(),
+        lambda r: span(0, r - 1) | span(5, 5 + r - 1) | span(34, 34 + r - 1),
+    ),
     # The rates are NaN on the gap and again 11 and 14 bars later; each NaN
     # rate holds for the 10 bars of the weighted average.
-    ("coppock_curve_b994ba", {}, lambda r: span(0, r + 8) | span(11, 11 + r + 8) | span(14, 14 + r + 8),
-     lambda r: set()),
+    (
+        "coppock_curve_b994ba",
+        {},
+        lambda r: span(0, r + 8) | span(11, 11 + r + 8) | span(14, 14 + r + 8),
+        lambda r: set(),
+    ),
     # The result reads the average 11 bars back, whose window holds the gap for 21 bars.
     ("detrended_price_oscillator_9df5db", {}, lambda r: span(0, r - 1), lambda r: span(11, 11 + 21 + r - 2)),
     ("know_sure_thing_a5585c", {}, lambda r: set(), lambda r: span(0, 30 + 15 + r - 2) | span(0, 45 + 9 + r - 3)),
@@ -137,16 +149,19 @@ def window_model(xs, i, length, pick):
     offset), the offset 0 for a NaN current value, ties to the oldest bar."""
     if math.isnan(xs[i]):
         return NAN, 0
-    window = [(x, j) for j, x in enumerate(xs[i + 1 - length:i + 1]) if not math.isnan(x)]
+    window = [(x, j) for j, x in enumerate(xs[i + 1 - length : i + 1]) if not math.isnan(x)]
     best = pick(x for x, _ in window)
     return best, next(j for x, j in window if x == best) - (length - 1)
 
 
 @pytest.mark.parametrize("run", [1, 3])
-@pytest.mark.parametrize("value_cls, offset_cls, pick", [
-    ("highest_7a8c77", "highestbars_054f68", max),
-    ("lowest_fb69c1", "lowestbars_52a2e9", min),
-])
+@pytest.mark.parametrize(
+    "value_cls, offset_cls, pick",
+    [
+        ("highest_7a8c77", "highestbars_054f68", max),
+        ("lowest_fb69c1", "lowestbars_52a2e9", min),
+    ],
+)
 def test_a_window_scan_skips_a_nan_and_gives_nan_or_offset_0_on_it(value_cls, offset_cls, pick, run):
     rows = with_gap(run)
     closes = [r[3] for r in rows]
@@ -154,7 +169,7 @@ def test_a_window_scan_skips_a_nan_and_gives_nan_or_offset_0_on_it(value_cls, of
     offsets = run_on(getattr(_lib, "Incr_fn_" + offset_cls), rows, length=n)
     for i in range(GAP - 1, GAP + run + n):
         value, offset = window_model(closes, i, n, pick)
-        assert (values[i][0] == value or math.isnan(value) and math.isnan(values[i][0])), i
+        assert values[i][0] == value or math.isnan(value) and math.isnan(values[i][0]), i
         assert offsets[i][0] == offset, i
 
 
@@ -162,10 +177,10 @@ def test_a_window_scan_skips_a_nan_and_gives_nan_or_offset_0_on_it(value_cls, of
 def test_cumulative_totals_start_again_from_zero_after_a_nan(run):
     cum = _lib.Incr_fn_cum_2800fd
     rows = with_gap(run)
-    totals = [v for v, in run_on(cum, rows)]
-    assert all(math.isnan(v) for v in totals[GAP:GAP + run])
-    after = [r[3] for r in rows[GAP + run:]]
-    assert totals[GAP + run:] == pytest.approx([math.fsum(after[:k + 1]) for k in range(len(after))], rel=1e-12)
+    totals = [v for (v,) in run_on(cum, rows)]
+    assert all(math.isnan(v) for v in totals[GAP : GAP + run])
+    after = [r[3] for r in rows[GAP + run :]]
+    assert totals[GAP + run :] == pytest.approx([math.fsum(after[: k + 1]) for k in range(len(after))], rel=1e-12)
 
 
 def test_the_accumulation_line_adds_0_for_a_gap_for_good():
@@ -197,12 +212,12 @@ def test_an_average_restarts_from_the_seeds_continued_sum_and_the_offset_decays(
     first = gapped[GAP + 1][0]
     assert first == pytest.approx(seed_restart(clean_closes, GAP + 1), rel=1e-12)
     # not a fresh simple average of the last n inputs
-    assert first != pytest.approx(math.fsum(clean_closes[GAP + 2 - n:GAP + 2]) / n, rel=1e-6)
+    assert first != pytest.approx(math.fsum(clean_closes[GAP + 2 - n : GAP + 2]) / n, rel=1e-6)
     # From the restart on both runs follow the same recursion, so the offset
     # shrinks by 1 - alpha a bar: it stays above a tolerance t for the bars
     # that log(t / offset) / log(1 - alpha) counts.
     offset = first - clean[GAP + 1][0]
-    later = [g - c for (g,), (c,) in zip(gapped[GAP + 1:], clean[GAP + 1:])]
+    later = [g - c for (g,), (c,) in zip(gapped[GAP + 1 :], clean[GAP + 1 :])]
     assert later == pytest.approx([offset * (1.0 - alpha) ** j for j in range(len(later))], rel=1e-6, abs=1e-9)
     tolerance = abs(offset) / 1000.0
     lasting = math.ceil(math.log(tolerance / abs(offset)) / math.log(1.0 - alpha))
@@ -213,7 +228,7 @@ def test_an_average_restarts_from_the_seeds_continued_sum_and_the_offset_decays(
 @pytest.mark.parametrize("run", [2, 3, 4])
 def test_in_a_run_of_nans_every_second_bar_takes_the_seed(cls, alpha, run):
     closes = [r[3] for r in with_gap(run)]
-    values = [v for v, in run_on(cls, with_gap(run), length=n)]
+    values = [v for (v,) in run_on(cls, with_gap(run), length=n)]
     # The seed advances on the bars that take it, a NaN input adding 0.
     seed_sum = math.fsum(closes[:n])
     prev = values[GAP - 1]
@@ -225,16 +240,25 @@ def test_in_a_run_of_nans_every_second_bar_takes_the_seed(cls, alpha, run):
             expected = NAN if math.isnan(closes[i]) else (1.0 - alpha) * prev + alpha * closes[i]
         assert values[i] == pytest.approx(expected, rel=1e-12, nan_ok=True), i - GAP
         prev = values[i]
-    assert [math.isnan(v) for v in values[GAP:GAP + run]] == [k % 2 == 0 for k in range(run)]
+    assert [math.isnan(v) for v in values[GAP : GAP + run]] == [k % 2 == 0 for k in range(run)]
 
 
 # Composites over exponential and running averages: NaN on the missing bar and
 # an offset after it that shrinks towards the values without the gap.
 DECAYING = [
-    ("dema_14e0a8", {0}), ("tema_ffd21b", {0}), ("macd_4ec95a", {0}), ("price_oscillator_ee457b", {0}),
-    ("absolute_price_oscillator_63159c", {0}), ("bull_bear_power_fff87b", {0}), ("elder_force_index_119abf", {0}),
-    ("volume_oscillator_3a615c", {0}), ("true_strength_index_ea81e3", {0}), ("atr_ffd7a8", {0}),
-    ("rsi_d030be", {0}), ("trix_afe93d", {0, 1}), ("chande_kroll_stop_5bcc8e", {0}),
+    ("dema_14e0a8", {0}),
+    ("tema_ffd21b", {0}),
+    ("macd_4ec95a", {0}),
+    ("price_oscillator_ee457b", {0}),
+    ("absolute_price_oscillator_63159c", {0}),
+    ("bull_bear_power_fff87b", {0}),
+    ("elder_force_index_119abf", {0}),
+    ("volume_oscillator_3a615c", {0}),
+    ("true_strength_index_ea81e3", {0}),
+    ("atr_ffd7a8", {0}),
+    ("rsi_d030be", {0}),
+    ("trix_afe93d", {0, 1}),
+    ("chande_kroll_stop_5bcc8e", {0}),
 ]
 
 
@@ -244,7 +268,10 @@ def test_a_composite_over_smoothed_averages_inherits_the_restart(name, nans):
     clean, gapped = run_on(cls, CLEAN), run_on(cls, with_gap(1))
     assert nan_bars(gapped) - nan_bars(clean) == nans
     after = GAP + max(nans) + 1
-    early = max(abs(g - c) for row_g, row_c in zip(gapped[after:after + 5], clean[after:after + 5])
-                for g, c in zip(row_g, row_c))
+    early = max(
+        abs(g - c)
+        for row_g, row_c in zip(gapped[after : after + 5], clean[after : after + 5])
+        for g, c in zip(row_g, row_c)
+    )
     late = max(abs(g - c) for g, c in zip(gapped[-1], clean[-1]))
     assert early > 0 and late < early / 100

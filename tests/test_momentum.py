@@ -1,5 +1,6 @@
 """Smoothed momentum composites: trix, true strength index, know sure thing,
 Coppock curve."""
+
 import math
 
 import pytest
@@ -21,37 +22,94 @@ RISING = [100.0 + i for i in range(80)]
 # ---- worked cases ----
 
 WORKED = [
-    pytest.param(TRIX, close_rows([100.0, 110.0]), dict(_6909_length=1),
-                 [NAN, 10000.0 * (math.log(110.0) - math.log(100.0))], id="trix"),
+    pytest.param(
+        TRIX,
+        close_rows([100.0, 110.0]),
+        dict(_6909_length=1),
+        [NAN, 10000.0 * (math.log(110.0) - math.log(100.0))],
+        id="trix",
+    ),
     # Lengths of 1 leave the change and its size unsmoothed: 100 × its sign.
-    pytest.param(TSI, flat_rows(3), dict(_6911_src=[10.0, 12.0, 9.0], _6912_long_length=1, _6913_short_length=1),
-                 [NAN, 100.0, -100.0], id="tsi"),
-    pytest.param(COPPOCK, flat_rows(3),
-                 dict(_6788_src=[100.0, 110.0, 121.0], _6789_wma_length=2, _6790_long_roc_length=1,
-                      _6791_short_roc_length=1), [NAN, NAN, 20.0], id="coppock"),
+    pytest.param(
+        TSI,
+        flat_rows(3),
+        dict(_6911_src=[10.0, 12.0, 9.0], _6912_long_length=1, _6913_short_length=1),
+        [NAN, 100.0, -100.0],
+        id="tsi",
+    ),
+    pytest.param(
+        COPPOCK,
+        flat_rows(3),
+        dict(_6788_src=[100.0, 110.0, 121.0], _6789_wma_length=2, _6790_long_roc_length=1, _6791_short_roc_length=1),
+        [NAN, NAN, 20.0],
+        id="coppock",
+    ),
     # A zero one bar back: both rates are infinite.
-    pytest.param(COPPOCK, flat_rows(3),
-                 dict(_6788_src=[0.0, 5.0, 0.0], _6789_wma_length=1, _6790_long_roc_length=1,
-                      _6791_short_roc_length=1), [NAN, INF, -200.0], id="coppock-zero-back"),
-    pytest.param(COPPOCK, flat_rows(3),
-                 dict(_6788_src=[0.0, 0.0, 1.0], _6789_wma_length=1, _6790_long_roc_length=1,
-                      _6791_short_roc_length=1), [NAN, NAN, INF], id="coppock-zero-over-zero"),
-    pytest.param(COPPOCK, flat_rows(3), dict(_6788_src=[1.0, 2.0, 3.0], _6789_wma_length=0,
-                                              _6790_long_roc_length=1, _6791_short_roc_length=1),
-                 [NAN] * 3, id="coppock-wma-0"),
-    pytest.param(COPPOCK, flat_rows(3), dict(_6788_src=[1.0, 2.0, 3.0], _6789_wma_length=-2,
-                                              _6790_long_roc_length=1, _6791_short_roc_length=1),
-                 [NAN] * 3, id="coppock-wma-negative"),
+    pytest.param(
+        COPPOCK,
+        flat_rows(3),
+        dict(_6788_src=[0.0, 5.0, 0.0], _6789_wma_length=1, _6790_long_roc_length=1, _6791_short_roc_length=1),
+        [NAN, INF, -200.0],
+        id="coppock-zero-back",
+    ),
+    pytest.param(
+        COPPOCK,
+        flat_rows(3),
+        dict(_6788_src=[0.0, 0.0, 1.0], _6789_wma_length=1, _6790_long_roc_length=1, _6791_short_roc_length=1),
+        [NAN, NAN, INF],
+        id="coppock-zero-over-zero",
+    ),
+    pytest.param(
+        COPPOCK,
+        flat_rows(3),
+        dict(_6788_src=[1.0, 2.0, 3.0], _6789_wma_length=0, _6790_long_roc_length=1, _6791_short_roc_length=1),
+        [NAN] * 3,
+        id="coppock-wma-0",
+    ),
+    pytest.param(
+        COPPOCK,
+        flat_rows(3),
+        dict(_6788_src=[1.0, 2.0, 3.0], _6789_wma_length=-2, _6790_long_roc_length=1, _6791_short_roc_length=1),
+        [NAN] * 3,
+        id="coppock-wma-negative",
+    ),
     # Rates over 0 bars are 0 for every finite non-zero input.
-    pytest.param(KST, flat_rows(3),
-                 dict(_6888_src=[5.0, -3.0, 2.5], _6889_roc_length1=0, _6890_roc_length2=0, _6891_roc_length3=0,
-                      _6892_roc_length4=0, _6893_sma_length1=1, _6894_sma_length2=1, _6895_sma_length3=1,
-                      _6896_sma_length4=1, _6897_sig_length=1), [(0.0, 0.0)] * 3, id="kst-roc-0"),
-    pytest.param(KST, flat_rows(3),
-                 dict(_6888_src=[1.0, 2.0, 4.0], _6889_roc_length1=1, _6890_roc_length2=1, _6891_roc_length3=1,
-                      _6892_roc_length4=1, _6893_sma_length1=1, _6894_sma_length2=1, _6895_sma_length3=1,
-                      _6896_sma_length4=1, _6897_sig_length=2), [(NAN, NAN), (1000.0, NAN), (1000.0, 1000.0)],
-                 id="kst-weights"),
+    pytest.param(
+        KST,
+        flat_rows(3),
+        dict(
+            _6888_src=[5.0, -3.0, 2.5],
+            _6889_roc_length1=0,
+            _6890_roc_length2=0,
+            _6891_roc_length3=0,
+            _6892_roc_length4=0,
+            _6893_sma_length1=1,
+            _6894_sma_length2=1,
+            _6895_sma_length3=1,
+            _6896_sma_length4=1,
+            _6897_sig_length=1,
+        ),
+        [(0.0, 0.0)] * 3,
+        id="kst-roc-0",
+    ),
+    pytest.param(
+        KST,
+        flat_rows(3),
+        dict(
+            _6888_src=[1.0, 2.0, 4.0],
+            _6889_roc_length1=1,
+            _6890_roc_length2=1,
+            _6891_roc_length3=1,
+            _6892_roc_length4=1,
+            _6893_sma_length1=1,
+            _6894_sma_length2=1,
+            _6895_sma_length3=1,
+            _6896_sma_length4=1,
+            _6897_sig_length=2,
+        ),
+        [(NAN, NAN), (1000.0, NAN), (1000.0, 1000.0)],
+        id="kst-weights",
+    ),
 ]
 
 
@@ -158,21 +216,46 @@ def coppock_reference(src, w, long_roc, short_roc):
 REFERENCES = [
     pytest.param(TRIX, dict(_6909_length=4), lambda: trix_reference(CLOSE, 4), id="trix"),
     pytest.param(TRIX, {}, lambda: trix_reference(CLOSE, 18), id="trix-defaults"),
-    pytest.param(TSI, dict(_6911_src=SRC, _6912_long_length=7, _6913_short_length=3),
-                 lambda: tsi_reference(SRC, 7, 3), id="tsi"),
+    pytest.param(
+        TSI, dict(_6911_src=SRC, _6912_long_length=7, _6913_short_length=3), lambda: tsi_reference(SRC, 7, 3), id="tsi"
+    ),
     pytest.param(TSI, dict(_6911_src=SRC), lambda: tsi_reference(SRC, 25, 13), id="tsi-defaults"),
-    pytest.param(KST, dict(_6888_src=SRC, _6889_roc_length1=2, _6890_roc_length2=3, _6891_roc_length3=5,
-                           _6892_roc_length4=7, _6893_sma_length1=3, _6894_sma_length2=2, _6895_sma_length3=4,
-                           _6896_sma_length4=5, _6897_sig_length=3),
-                 lambda: kst_reference(SRC, (2, 3, 5, 7), (3, 2, 4, 5), 3), id="kst"),
-    pytest.param(KST, dict(_6888_src=SRC),
-                 lambda: kst_reference(SRC, (10, 15, 20, 30), (10, 10, 10, 15), 9), id="kst-defaults"),
-    pytest.param(COPPOCK, dict(_6788_src=SRC, _6789_wma_length=4, _6790_long_roc_length=6, _6791_short_roc_length=3),
-                 lambda: coppock_reference(SRC, 4, 6, 3), id="coppock"),
-    pytest.param(COPPOCK, dict(_6788_src=SRC, _6789_wma_length=1, _6790_long_roc_length=2,
-                               _6791_short_roc_length=5),
-                 lambda: coppock_reference(SRC, 1, 2, 5), id="coppock-wma-1"),
-    pytest.param(COPPOCK, dict(_6788_src=[100.0 + i for i in range(100)]),
-                 lambda: coppock_reference([100.0 + i for i in range(100)] + [NAN] * 200, 10, 14, 11),
-                 id="coppock-short-list"),
+    pytest.param(
+        KST,
+        dict(
+            _6888_src=SRC,
+            _6889_roc_length1=2,
+            _6890_roc_length2=3,
+            _6891_roc_length3=5,
+            _6892_roc_length4=7,
+            _6893_sma_length1=3,
+            _6894_sma_length2=2,
+            _6895_sma_length3=4,
+            _6896_sma_length4=5,
+            _6897_sig_length=3,
+        ),
+        lambda: kst_reference(SRC, (2, 3, 5, 7), (3, 2, 4, 5), 3),
+        id="kst",
+    ),
+    pytest.param(
+        KST, dict(_6888_src=SRC), lambda: kst_reference(SRC, (10, 15, 20, 30), (10, 10, 10, 15), 9), id="kst-defaults"
+    ),
+    pytest.param(
+        COPPOCK,
+        dict(_6788_src=SRC, _6789_wma_length=4, _6790_long_roc_length=6, _6791_short_roc_length=3),
+        lambda: coppock_reference(SRC, 4, 6, 3),
+        id="coppock",
+    ),
+    pytest.param(
+        COPPOCK,
+        dict(_6788_src=SRC, _6789_wma_length=1, _6790_long_roc_length=2, _6791_short_roc_length=5),
+        lambda: coppock_reference(SRC, 1, 2, 5),
+        id="coppock-wma-1",
+    ),
+    pytest.param(
+        COPPOCK,
+        dict(_6788_src=[100.0 + i for i in range(100)]),
+        lambda: coppock_reference([100.0 + i for i in range(100)] + [NAN] * 200, 10, 14, 11),
+        id="coppock-short-list",
+    ),
 ]

@@ -1,6 +1,7 @@
 """Moving-average oscillators: macd, price oscillator, absolute price
 oscillator, awesome oscillator, detrended price oscillator, bull/bear power,
 momentum."""
+
 import math
 
 import pytest
@@ -25,19 +26,34 @@ RISING = [float(i) for i in range(1, 61)]
 # ---- worked cases ----
 
 WORKED = [
-    pytest.param(MACD, dict(_6799_src=[1.0, 2.0, 3.0], _6800_short_length=1, _6801_long_length=2),
-                 [NAN, 0.5, 0.5], id="macd"),
-    pytest.param(PPO, dict(_6804_src=[1.0, 2.0, 3.0], _6805_short_length=1, _6806_long_length=2),
-                 [NAN, 100 * (0.5 / 1.5), 20.0], id="ppo"),
+    pytest.param(
+        MACD, dict(_6799_src=[1.0, 2.0, 3.0], _6800_short_length=1, _6801_long_length=2), [NAN, 0.5, 0.5], id="macd"
+    ),
+    pytest.param(
+        PPO,
+        dict(_6804_src=[1.0, 2.0, 3.0], _6805_short_length=1, _6806_long_length=2),
+        [NAN, 100 * (0.5 / 1.5), 20.0],
+        id="ppo",
+    ),
     # A long average of exactly 0: the quotient is infinite, or 0 / 0.
-    pytest.param(PPO, dict(_6804_src=[1.0, -1.0], _6805_short_length=1, _6806_long_length=2), [NAN, -INF],
-                 id="ppo-zero-long-average"),
-    pytest.param(PPO, dict(_6804_src=[0.0, 0.0], _6805_short_length=1, _6806_long_length=2), [NAN, NAN],
-                 id="ppo-zero-over-zero"),
-    pytest.param(APO, dict(_6882_src=[1.0, 2.0, 3.0], _6883_fast_length=2, _6884_slow_length=1),
-                 [NAN, 0.5, 0.5], id="apo-ordered"),
-    pytest.param(AO, dict(_6723_src=[1.0, 2.0, 4.0], _6724_slow_length=1, _6725_fast_length=2),
-                 [NAN, NAN, -0.5], id="awesome"),
+    pytest.param(
+        PPO,
+        dict(_6804_src=[1.0, -1.0], _6805_short_length=1, _6806_long_length=2),
+        [NAN, -INF],
+        id="ppo-zero-long-average",
+    ),
+    pytest.param(
+        PPO, dict(_6804_src=[0.0, 0.0], _6805_short_length=1, _6806_long_length=2), [NAN, NAN], id="ppo-zero-over-zero"
+    ),
+    pytest.param(
+        APO,
+        dict(_6882_src=[1.0, 2.0, 3.0], _6883_fast_length=2, _6884_slow_length=1),
+        [NAN, 0.5, 0.5],
+        id="apo-ordered",
+    ),
+    pytest.param(
+        AO, dict(_6723_src=[1.0, 2.0, 4.0], _6724_slow_length=1, _6725_fast_length=2), [NAN, NAN, -0.5], id="awesome"
+    ),
     pytest.param(MOM, dict(_6905_src=[1.0, 2.0, 4.0, 7.0], _6906_length=1), [NAN, 1.0, 2.0, 3.0], id="momentum"),
     pytest.param(MOM, dict(_6905_src=[1.0, -2.0, 4.5], _6906_length=0), [0.0, 0.0, 0.0], id="momentum-0"),
     pytest.param(MOM, dict(_6905_src=[1.0, 2.0, 4.0], _6906_length=-1), [NAN] * 3, id="momentum-negative"),
@@ -59,8 +75,11 @@ DPO_CASES = [
     pytest.param(dict(_6870_length=0, _6871_centered=True), [NAN] * 5, id="length-0-centered"),
     # Length -5: no displacement; the average is the running total over -5.
     pytest.param(dict(_6870_length=-5), [c + sum(range(1, c + 1)) / 5 for c in range(1, 6)], id="length-negative"),
-    pytest.param(dict(_6870_length=-5, _6871_centered=True), [c + sum(range(1, c + 1)) / 5 for c in range(1, 6)],
-                 id="length-negative-centered"),
+    pytest.param(
+        dict(_6870_length=-5, _6871_centered=True),
+        [c + sum(range(1, c + 1)) / 5 for c in range(1, 6)],
+        id="length-negative-centered",
+    ),
 ]
 
 
@@ -93,10 +112,13 @@ def test_macd_on_a_rising_input_is_positive():
     assert all(v > 0 for v in values[25:])
 
 
-@pytest.mark.parametrize("cls, src_key, first_key, second_key", [
-    (MACD, "_6799_src", "_6800_short_length", "_6801_long_length"),
-    (APO, "_6882_src", "_6883_fast_length", "_6884_slow_length"),
-])
+@pytest.mark.parametrize(
+    "cls, src_key, first_key, second_key",
+    [
+        (MACD, "_6799_src", "_6800_short_length", "_6801_long_length"),
+        (APO, "_6882_src", "_6883_fast_length", "_6884_slow_length"),
+    ],
+)
 def test_equal_lengths_give_zero_once_warm(cls, src_key, first_key, second_key):
     src = [100.0 + math.sin(i) for i in range(30)]
     values = collect_rows(cls, flat_rows(30), **{src_key: src, first_key: 7, second_key: 7})
@@ -150,28 +172,56 @@ def bbp_reference(high, low, close, n):
 
 
 REFERENCES = [
-    pytest.param(MACD, dict(_6799_src=SRC, _6800_short_length=5, _6801_long_length=11),
-                 lambda: two_averages(ema(SRC, 5), ema(SRC, 11), lambda a, b: a - b), id="macd"),
-    pytest.param(MACD, dict(_6799_src=SRC), lambda: two_averages(ema(SRC, 12), ema(SRC, 26), lambda a, b: a - b),
-                 id="macd-defaults"),
-    pytest.param(PPO, dict(_6804_src=SRC, _6805_short_length=4, _6806_long_length=9),
-                 lambda: two_averages(ema(SRC, 4), ema(SRC, 9), lambda a, b: 100.0 * div(a - b, b)), id="ppo"),
-    pytest.param(APO, dict(_6882_src=SRC, _6883_fast_length=9, _6884_slow_length=3),
-                 lambda: two_averages(ema(SRC, 3), ema(SRC, 9), lambda a, b: a - b), id="apo"),
-    pytest.param(AO, dict(_6723_src=SRC, _6724_slow_length=3, _6725_fast_length=8),
-                 lambda: awesome_reference(SRC, 3, 8), id="awesome"),
+    pytest.param(
+        MACD,
+        dict(_6799_src=SRC, _6800_short_length=5, _6801_long_length=11),
+        lambda: two_averages(ema(SRC, 5), ema(SRC, 11), lambda a, b: a - b),
+        id="macd",
+    ),
+    pytest.param(
+        MACD,
+        dict(_6799_src=SRC),
+        lambda: two_averages(ema(SRC, 12), ema(SRC, 26), lambda a, b: a - b),
+        id="macd-defaults",
+    ),
+    pytest.param(
+        PPO,
+        dict(_6804_src=SRC, _6805_short_length=4, _6806_long_length=9),
+        lambda: two_averages(ema(SRC, 4), ema(SRC, 9), lambda a, b: 100.0 * div(a - b, b)),
+        id="ppo",
+    ),
+    pytest.param(
+        APO,
+        dict(_6882_src=SRC, _6883_fast_length=9, _6884_slow_length=3),
+        lambda: two_averages(ema(SRC, 3), ema(SRC, 9), lambda a, b: a - b),
+        id="apo",
+    ),
+    pytest.param(
+        AO,
+        dict(_6723_src=SRC, _6724_slow_length=3, _6725_fast_length=8),
+        lambda: awesome_reference(SRC, 3, 8),
+        id="awesome",
+    ),
     pytest.param(AO, dict(_6723_src=SRC), lambda: awesome_reference(SRC, 5, 34), id="awesome-defaults"),
     pytest.param(DPO, dict(_6870_length=6), lambda: dpo_reference(CLOSE, 6, False), id="dpo"),
-    pytest.param(DPO, dict(_6870_length=7, _6871_centered=True), lambda: dpo_reference(CLOSE, 7, True),
-                 id="dpo-centered"),
+    pytest.param(
+        DPO, dict(_6870_length=7, _6871_centered=True), lambda: dpo_reference(CLOSE, 7, True), id="dpo-centered"
+    ),
     pytest.param(DPO, {}, lambda: dpo_reference(CLOSE, 21, False), id="dpo-defaults"),
     pytest.param(BBP, dict(_6876_length=4), lambda: bbp_reference(HIGH, LOW, CLOSE, 4), id="bull-bear-power"),
-    pytest.param(MOM, dict(_6905_src=SRC, _6906_length=3), lambda: [x - back(SRC, i, 3) for i, x in enumerate(SRC)],
-                 id="momentum"),
+    pytest.param(
+        MOM,
+        dict(_6905_src=SRC, _6906_length=3),
+        lambda: [x - back(SRC, i, 3) for i, x in enumerate(SRC)],
+        id="momentum",
+    ),
     # A source list shorter than the bars: the bars past its end see NaN.
-    pytest.param(MACD, dict(_6799_src=SRC[:200], _6800_short_length=3, _6801_long_length=6),
-                 lambda: two_averages(ema(SRC[:200] + [NAN] * 100, 3), ema(SRC[:200] + [NAN] * 100, 6),
-                                      lambda a, b: a - b), id="macd-short-list"),
+    pytest.param(
+        MACD,
+        dict(_6799_src=SRC[:200], _6800_short_length=3, _6801_long_length=6),
+        lambda: two_averages(ema(SRC[:200] + [NAN] * 100, 3), ema(SRC[:200] + [NAN] * 100, 6), lambda a, b: a - b),
+        id="macd-short-list",
+    ),
 ]
 
 

@@ -1,6 +1,7 @@
 """The protocol every class of `_lib` follows: one contract test over the
 registration table, then the protocol's rules once each, shown through the
 simple average."""
+
 import gc
 import math
 import struct
@@ -12,8 +13,16 @@ import pytest
 
 import _lib
 import vuzad_core as vc
-from conftest import (ROOT, catch_unraisable, collect_rows, internal_fault, length_keywords, params_of, run_in_thread,
-                      same)
+from conftest import (
+    ROOT,
+    catch_unraisable,
+    collect_rows,
+    internal_fault,
+    length_keywords,
+    params_of,
+    run_in_thread,
+    same,
+)
 from references import WALK
 
 sys.path.insert(0, str(ROOT / "tools"))
@@ -39,8 +48,15 @@ def make_store(n):
     bars = []
     for i in range(n):
         base = 100.0 + 7.0 * math.sin(i * 0.7) + 0.25 * i
-        bars.append(vc.OhlcvBar(open=base, high=base + 2.0 + (i % 3), low=base - 1.5 - (i % 2),
-                                close=base + math.cos(i), volume=1000.0 + 37.0 * (i % 5)))
+        bars.append(
+            vc.OhlcvBar(
+                open=base,
+                high=base + 2.0 + (i % 3),
+                low=base - 1.5 - (i % 2),
+                close=base + math.cos(i),
+                volume=1000.0 + 37.0 * (i % 5),
+            )
+        )
     return vc.Ohlcv.from_bars(bars)
 
 
@@ -83,8 +99,14 @@ def test_lib_all_is_exactly_the_registration_table():
 # a series input and a value given once as "=...", an option as "=None", and
 # the condition, one optional bool in `next`, as "=None" there and "=..." in
 # `collect`.
-SHOWN = {"series": ("...", "..."), "value": ("...", "..."), "condition": ("None", "..."),
-         "int": ("None", "None"), "float": ("None", "None"), "bool": ("None", "None")}
+SHOWN = {
+    "series": ("...", "..."),
+    "value": ("...", "..."),
+    "condition": ("None", "..."),
+    "int": ("None", "None"),
+    "float": ("None", "None"),
+    "bool": ("None", "None"),
+}
 
 
 @pytest.mark.parametrize("entry", ENTRIES, ids=lambda e: e.row.cls)
@@ -163,7 +185,7 @@ def test_collect_equals_a_next_loop(name):
 # A length at either end of the 64-bit range, or far beyond the bars, makes a
 # window that never fills or reaches before the first bar: every bar still
 # gets its result, and no length overflows into a fault.
-@pytest.mark.parametrize("length", [2**63 - 1, -2**63, 10**12])
+@pytest.mark.parametrize("length", [2**63 - 1, -(2**63), 10**12])
 @pytest.mark.parametrize("name", [name for name in CLASSES if length_keywords(getattr(_lib, name))])
 def test_extreme_lengths_end_without_failing(name, length):
     cls = getattr(_lib, name)
@@ -235,8 +257,14 @@ def test_positional_and_keyword_binding(ctx4):
     assert same(a.collect([1, 2, 3, 4], 2), b.collect(_6680_length=2, _6679_src=[1, 2, 3, 4]))
     ind = Sma(ctx4)
     cases = [
-        (lambda: ind.next(1.0, 2, 3), "Incr_fn_sma_37499f.next() takes from 0 to 2 positional arguments but 3 were given"),
-        (lambda: ind.next(1.0, _6679_src=2.0), "Incr_fn_sma_37499f.next() got multiple values for argument '_6679_src'"),
+        (
+            lambda: ind.next(1.0, 2, 3),
+            "Incr_fn_sma_37499f.next() takes from 0 to 2 positional arguments but 3 were given",
+        ),
+        (
+            lambda: ind.next(1.0, _6679_src=2.0),
+            "Incr_fn_sma_37499f.next() got multiple values for argument '_6679_src'",
+        ),
         (lambda: ind.collect(src=[1.0]), "Incr_fn_sma_37499f.collect() got an unexpected keyword argument 'src'"),
         (lambda: Sma(ctx4, ctx4), "Incr_fn_sma_37499f.__new__() takes 1 positional arguments but 2 were given"),
     ]
@@ -406,7 +434,11 @@ def test_use_from_another_thread_is_a_fault():
 def test_drop_on_another_thread_is_reported():
     holder = [Sma(vc.Ctx(make_store(1)))]
     assert catch_unraisable(lambda: run_in_thread(holder.clear)) == [
-        (RuntimeError, "roze_builder_workspace::Incr_fn_sma_37499f is unsendable, but is being dropped on another thread")]
+        (
+            RuntimeError,
+            "roze_builder_workspace::Incr_fn_sma_37499f is unsendable, but is being dropped on another thread",
+        )
+    ]
 
 
 def test_both_modules_share_the_ctx_type():

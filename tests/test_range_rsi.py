@@ -1,13 +1,13 @@
 """Range and RSI oscillators: Williams %R, stochastic RSI, ultimate oscillator,
 relative vigor index, Connors RSI, Aroon, balance of power."""
+
 import math
 
 import pytest
 
 import _lib
 from conftest import assert_matches_reference, assert_values, collect_rows, columns, flat_rows, hl_rows, make_ctx
-from references import (
-    NAN, UNSETTLED, WALK, back, div, gappy_source, highest, isnan, lowest, nmax, rsi, sma, window_sum)
+from references import NAN, UNSETTLED, WALK, back, div, gappy_source, highest, isnan, lowest, nmax, rsi, sma, window_sum
 
 WILLIAMS = _lib.Incr_fn_williams_pct_r_73e9b8
 STOCH_RSI = _lib.Incr_fn_stochastic_rsi_1581f9
@@ -30,29 +30,53 @@ def swma(xs, i):
 WINDOW = hl_rows([5.0, 7.0, 6.0], [1.0, 2.0, 3.0])
 
 WORKED = [
-    pytest.param(WILLIAMS, WINDOW, dict(_6858_src=[0.0, 0.0, 7.0], _6859_length=3), [NAN, NAN, 0.0],
-                 id="williams-at-the-high"),
-    pytest.param(WILLIAMS, WINDOW, dict(_6858_src=[0.0, 0.0, 1.0], _6859_length=3), [NAN, NAN, -100.0],
-                 id="williams-at-the-low"),
-    pytest.param(WILLIAMS, WINDOW, dict(_6858_src=[0.0, 0.0, 4.0], _6859_length=3), [NAN, NAN, -50.0],
-                 id="williams-inside"),
-    pytest.param(WILLIAMS, flat_rows(3), dict(_6858_src=[5.0, 5.0, 5.0], _6859_length=2), [NAN, NAN, NAN],
-                 id="williams-flat"),
-    pytest.param(WILLIAMS, flat_rows(2), dict(_6858_src=[5.0, 6.0], _6859_length=2), [NAN, INF],
-                 id="williams-flat-above"),
+    pytest.param(
+        WILLIAMS, WINDOW, dict(_6858_src=[0.0, 0.0, 7.0], _6859_length=3), [NAN, NAN, 0.0], id="williams-at-the-high"
+    ),
+    pytest.param(
+        WILLIAMS, WINDOW, dict(_6858_src=[0.0, 0.0, 1.0], _6859_length=3), [NAN, NAN, -100.0], id="williams-at-the-low"
+    ),
+    pytest.param(
+        WILLIAMS, WINDOW, dict(_6858_src=[0.0, 0.0, 4.0], _6859_length=3), [NAN, NAN, -50.0], id="williams-inside"
+    ),
+    pytest.param(
+        WILLIAMS, flat_rows(3), dict(_6858_src=[5.0, 5.0, 5.0], _6859_length=2), [NAN, NAN, NAN], id="williams-flat"
+    ),
+    pytest.param(
+        WILLIAMS, flat_rows(2), dict(_6858_src=[5.0, 6.0], _6859_length=2), [NAN, INF], id="williams-flat-above"
+    ),
     # Buying pressure 1 and true range 2 on every bar after the first.
-    pytest.param(ULTIMATE, [(10.0, 11.0, 9.0, 10.0, 1.0)] * 3,
-                 dict(_6833_fast_length=1, _6834_medium_length=1, _6835_slow_length=1), [NAN, 50.0, 50.0],
-                 id="ultimate"),
-    pytest.param(VIGOR, [(0.0, 2.0, 0.0, 1.0, 1.0), (0.0, 4.0, 0.0, 2.0, 1.0), (1.0, 3.0, 0.0, 0.0, 1.0),
-                         (0.0, 5.0, 0.0, 3.0, 1.0)], dict(_6811_length=1),
-                 [NAN, NAN, NAN, swma([1.0, 2.0, -1.0, 3.0], 3) / swma([2.0, 4.0, 3.0, 5.0], 3)], id="vigor"),
-    pytest.param(AROON, hl_rows([1.0, 3.0, 2.0, NAN], [1.0, 1.0, 1.0, 1.0]), dict(_6717_length=2),
-                 [(NAN, NAN), (NAN, NAN), (50.0, 0.0), (100.0, 0.0)], id="aroon"),
-    pytest.param(AROON, hl_rows([1.0, 3.0, 2.0], [1.0, 0.0, 2.0]), dict(_6717_length=0), [(NAN, NAN)] * 3,
-                 id="aroon-length-0"),
-    pytest.param(BOP, [(1.0, 2.0, 0.0, 2.0, 1.0), (1.0, 2.0, 2.0, 3.0, 1.0), (3.0, 2.0, 2.0, 1.0, 1.0),
-                       (1.0, 2.0, 2.0, 1.0, 1.0)], {}, [0.5, INF, -INF, NAN], id="balance-of-power"),
+    pytest.param(
+        ULTIMATE,
+        [(10.0, 11.0, 9.0, 10.0, 1.0)] * 3,
+        dict(_6833_fast_length=1, _6834_medium_length=1, _6835_slow_length=1),
+        [NAN, 50.0, 50.0],
+        id="ultimate",
+    ),
+    pytest.param(
+        VIGOR,
+        [(0.0, 2.0, 0.0, 1.0, 1.0), (0.0, 4.0, 0.0, 2.0, 1.0), (1.0, 3.0, 0.0, 0.0, 1.0), (0.0, 5.0, 0.0, 3.0, 1.0)],
+        dict(_6811_length=1),
+        [NAN, NAN, NAN, swma([1.0, 2.0, -1.0, 3.0], 3) / swma([2.0, 4.0, 3.0, 5.0], 3)],
+        id="vigor",
+    ),
+    pytest.param(
+        AROON,
+        hl_rows([1.0, 3.0, 2.0, NAN], [1.0, 1.0, 1.0, 1.0]),
+        dict(_6717_length=2),
+        [(NAN, NAN), (NAN, NAN), (50.0, 0.0), (100.0, 0.0)],
+        id="aroon",
+    ),
+    pytest.param(
+        AROON, hl_rows([1.0, 3.0, 2.0], [1.0, 0.0, 2.0]), dict(_6717_length=0), [(NAN, NAN)] * 3, id="aroon-length-0"
+    ),
+    pytest.param(
+        BOP,
+        [(1.0, 2.0, 0.0, 2.0, 1.0), (1.0, 2.0, 2.0, 3.0, 1.0), (3.0, 2.0, 2.0, 1.0, 1.0), (1.0, 2.0, 2.0, 1.0, 1.0)],
+        {},
+        [0.5, INF, -INF, NAN],
+        id="balance-of-power",
+    ),
 ]
 
 
@@ -62,6 +86,7 @@ def test_worked_cases(cls, rows, kwargs, expected):
 
 
 RISING = [100.0 + i for i in range(60)]
+
 
 def test_stochastic_rsi_of_a_steady_rise_is_undefined():
     # The RSI stays at 100, so every window of it is flat.
@@ -89,8 +114,7 @@ def williams_reference(src, high, low, n):
 
 def stoch_rsi_reference(src, n_s, n_r, n_k, n_d):
     r = rsi(src, n_r)
-    stoch = [div(100.0 * (r[i] - lowest(r, i, n_s)), highest(r, i, n_s) - lowest(r, i, n_s))
-             for i in range(len(r))]
+    stoch = [div(100.0 * (r[i] - lowest(r, i, n_s)), highest(r, i, n_s) - lowest(r, i, n_s)) for i in range(len(r))]
     k = [sma(stoch, i, n_k) for i in range(len(stoch))]
     return [(k[i], sma(k, i, n_d)) for i in range(len(k))]
 
@@ -168,49 +192,82 @@ def aroon_offset(xs, i, w, better):
 def aroon_reference(high, low, n):
     def line(offset):
         return NAN if offset is None else (n - offset) * 100 / n
-    return [(line(aroon_offset(high, i, n + 1, lambda v, e: v >= e)),
-             line(aroon_offset(low, i, n + 1, lambda v, e: v <= e))) for i in range(len(high))]
+
+    return [
+        (
+            line(aroon_offset(high, i, n + 1, lambda v, e: v >= e)),
+            line(aroon_offset(low, i, n + 1, lambda v, e: v <= e)),
+        )
+        for i in range(len(high))
+    ]
 
 
 REFERENCES = [
-    pytest.param(WILLIAMS, dict(_6858_src=SRC, _6859_length=5), lambda: williams_reference(SRC, HIGH, LOW, 5),
-                 id="williams"),
-    pytest.param(WILLIAMS, dict(_6858_src=SRC), lambda: williams_reference(SRC, HIGH, LOW, 14),
-                 id="williams-defaults"),
-    pytest.param(STOCH_RSI, dict(_6820_src=SRC, _6821_stoch_length=6, _6822_rsi_length=5, _6823_k=2, _6824_d=4),
-                 lambda: stoch_rsi_reference(SRC, 6, 5, 2, 4), id="stochastic-rsi"),
-    pytest.param(STOCH_RSI, dict(_6820_src=SRC), lambda: stoch_rsi_reference(SRC, 14, 14, 3, 3),
-                 id="stochastic-rsi-defaults"),
-    pytest.param(ULTIMATE, dict(_6833_fast_length=3, _6834_medium_length=5, _6835_slow_length=9),
-                 lambda: ultimate_reference(HIGH, LOW, CLOSE, (3, 5, 9)), id="ultimate"),
+    pytest.param(
+        WILLIAMS, dict(_6858_src=SRC, _6859_length=5), lambda: williams_reference(SRC, HIGH, LOW, 5), id="williams"
+    ),
+    pytest.param(WILLIAMS, dict(_6858_src=SRC), lambda: williams_reference(SRC, HIGH, LOW, 14), id="williams-defaults"),
+    pytest.param(
+        STOCH_RSI,
+        dict(_6820_src=SRC, _6821_stoch_length=6, _6822_rsi_length=5, _6823_k=2, _6824_d=4),
+        lambda: stoch_rsi_reference(SRC, 6, 5, 2, 4),
+        id="stochastic-rsi",
+    ),
+    pytest.param(
+        STOCH_RSI, dict(_6820_src=SRC), lambda: stoch_rsi_reference(SRC, 14, 14, 3, 3), id="stochastic-rsi-defaults"
+    ),
+    pytest.param(
+        ULTIMATE,
+        dict(_6833_fast_length=3, _6834_medium_length=5, _6835_slow_length=9),
+        lambda: ultimate_reference(HIGH, LOW, CLOSE, (3, 5, 9)),
+        id="ultimate",
+    ),
     pytest.param(ULTIMATE, {}, lambda: ultimate_reference(HIGH, LOW, CLOSE, (7, 14, 28)), id="ultimate-defaults"),
     pytest.param(VIGOR, dict(_6811_length=4), lambda: vigor_reference(OPEN, HIGH, LOW, CLOSE, 4), id="vigor"),
     pytest.param(VIGOR, {}, lambda: vigor_reference(OPEN, HIGH, LOW, CLOSE, 14), id="vigor-defaults"),
-    pytest.param(CONNORS, dict(_6779_src=SRC, _6780_rsi_length=4, _6781_up_down_length=3, _6782_roc_length=20),
-                 lambda: connors_reference(SRC, 4, 3, 20), id="connors"),
+    pytest.param(
+        CONNORS,
+        dict(_6779_src=SRC, _6780_rsi_length=4, _6781_up_down_length=3, _6782_roc_length=20),
+        lambda: connors_reference(SRC, 4, 3, 20),
+        id="connors",
+    ),
     pytest.param(CONNORS, dict(_6779_src=SRC), lambda: connors_reference(SRC, 3, 2, 100), id="connors-defaults"),
     pytest.param(AROON, dict(_6717_length=6), lambda: aroon_reference(HIGH, LOW, 6), id="aroon"),
     pytest.param(AROON, {}, lambda: aroon_reference(HIGH, LOW, 14), id="aroon-defaults"),
-    pytest.param(BOP, {}, lambda: [div(c - o, h - lo) for o, h, lo, c in zip(OPEN, HIGH, LOW, CLOSE)],
-                 id="balance-of-power"),
+    pytest.param(
+        BOP, {}, lambda: [div(c - o, h - lo) for o, h, lo, c in zip(OPEN, HIGH, LOW, CLOSE)], id="balance-of-power"
+    ),
 ]
 
 
 # ---- Connors RSI ----
 
+
 def test_connors_streak_rule():
     assert streaks([10.0, 11.0, 12.0, 12.0, 11.0, 10.0, 11.0]) == [-1.0, 1.0, 2.0, 0.0, -1.0, -2.0, 1.0]
     # RSI lengths of 1 turn each step into 100 (up), 0 (down) or NaN (flat);
     # the rank over 2 bars starts on bar index 2.
-    values = collect_rows(CONNORS, flat_rows(7), _6779_src=[10.0, 11.0, 12.0, 12.0, 11.0, 10.0, 11.0],
-                     _6780_rsi_length=1, _6781_up_down_length=1, _6782_roc_length=2)
+    values = collect_rows(
+        CONNORS,
+        flat_rows(7),
+        _6779_src=[10.0, 11.0, 12.0, 12.0, 11.0, 10.0, 11.0],
+        _6780_rsi_length=1,
+        _6781_up_down_length=1,
+        _6782_roc_length=2,
+    )
     assert_values(values, [NAN, NAN, 200.0 / 3.0, NAN, 0.0, 0.0, 100.0])
 
 
 def test_connors_rank_counts_equal_rates_as_lower():
     # Rates of exactly 100 on every bar: the previous ones tie with the current.
-    values = collect_rows(CONNORS, flat_rows(4), _6779_src=[1.0, 2.0, 4.0, 8.0], _6780_rsi_length=1,
-                     _6781_up_down_length=1, _6782_roc_length=2)
+    values = collect_rows(
+        CONNORS,
+        flat_rows(4),
+        _6779_src=[1.0, 2.0, 4.0, 8.0],
+        _6780_rsi_length=1,
+        _6781_up_down_length=1,
+        _6782_roc_length=2,
+    )
     assert_values(values, [NAN, NAN, 250.0 / 3.0, 100.0])
 
 

@@ -1,6 +1,7 @@
 """The console summary of `Backtest.display`: the summary table, the key-figure
 table with its colours and console width, the net-equity chart, and how the
 report meets the process's standard output."""
+
 import os
 import re
 import subprocess
@@ -53,7 +54,7 @@ def report(capfd, bt):
     lines = out[:-1].split("\n")
     start = next(i for i, line in enumerate(lines) if line.startswith("┌"))
     end = next(i for i in range(start, len(lines)) if lines[i].startswith("└"))
-    return lines[:start], lines[start:end + 1], lines[end + 1:]
+    return lines[:start], lines[start : end + 1], lines[end + 1 :]
 
 
 def summary_values(summary):
@@ -73,8 +74,7 @@ def summary_values(summary):
 
 def display_width(text):
     text = ESCAPE.sub("", text)
-    return sum(0 if unicodedata.combining(c) else 2 if unicodedata.east_asian_width(c) in "WF" else 1
-               for c in text)
+    return sum(0 if unicodedata.combining(c) else 2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
 
 
 def coloured_cells(key_table):
@@ -132,7 +132,12 @@ def test_summary_table_of_a_hand_computed_backtest(capfd):
     assert "\n".join(summary) == HAND_SUMMARY
     assert coloured_cells(key_table) == []  # not a console: no styles
     assert [c.strip() for c in key_table[3].strip("│").split("┆")] == [
-        "1.00 USD 0.10%", "2", "50.00%", "2.000", "0.50 USD"]
+        "1.00 USD 0.10%",
+        "2",
+        "50.00%",
+        "2.000",
+        "0.50 USD",
+    ]
 
 
 def test_net_profit_is_money_over_percent(capfd):
@@ -143,10 +148,13 @@ def test_net_profit_is_money_over_percent(capfd):
     assert "12.50 USD 1.25%" in key_table[3]
 
 
-@pytest.mark.parametrize("signals, n", [
-    ([], 3),                          # no trade at all
-    ([Signal.Size(2), None, None], 3),  # one trade, still open
-])
+@pytest.mark.parametrize(
+    "signals, n",
+    [
+        ([], 3),  # no trade at all
+        ([Signal.Size(2), None, None], 3),  # one trade, still open
+    ],
+)
 def test_no_closed_trade_gives_nan(capfd, signals, n):
     summary, key_table, _ = report(capfd, ramp_backtest(signals, n=n, sym=usd()))
     values = summary_values(summary)
@@ -170,13 +178,16 @@ def test_open_profit_and_no_currency(capfd):
     assert "0.00 ? 0.00%" in key_table[3] and "NaN ?" in key_table[3]
 
 
-@pytest.mark.parametrize("signals, colours", [
-    # net profit, closed count, win rate, profit factor, average trade
-    ([L, S, None], [GREEN, WHITE, GREEN, WHITE, WHITE]),   # no loss: factor NaN
-    ([S, L, None], [RED, WHITE, RED, RED, WHITE]),         # factor 0.0
-    ([L, S, L, S, S, L, S, L, None], [WHITE] * 5),        # 2 wins of +1, 2 losses of -1
-    ([None, None], [WHITE] * 5),                           # nothing closed: NaN figures
-])
+@pytest.mark.parametrize(
+    "signals, colours",
+    [
+        # net profit, closed count, win rate, profit factor, average trade
+        ([L, S, None], [GREEN, WHITE, GREEN, WHITE, WHITE]),  # no loss: factor NaN
+        ([S, L, None], [RED, WHITE, RED, RED, WHITE]),  # factor 0.0
+        ([L, S, L, S, S, L, S, L, None], [WHITE] * 5),  # 2 wins of +1, 2 losses of -1
+        ([None, None], [WHITE] * 5),  # nothing closed: NaN figures
+    ],
+)
 def test_key_figure_colours_when_forced(capfd, monkeypatch, signals, colours):
     monkeypatch.setenv("CLICOLOR_FORCE", "1")
     summary, key_table, chart = report(capfd, ramp_backtest(signals, sym=usd()))
@@ -218,7 +229,7 @@ def key_cells(key_table):
                 cell.pop()
         return cells
 
-    return widths, row(key_table[1:separator]), row(key_table[separator + 1:-1])
+    return widths, row(key_table[1:separator]), row(key_table[separator + 1 : -1])
 
 
 def wrapped(text, width):
@@ -268,7 +279,9 @@ def test_a_word_as_wide_as_its_column_stays_whole_on_a_line_of_its_own(capfd, mo
     # "Profitable" is cut after its sixth letter.
     monkeypatch.setenv("COLUMNS", "45")
     _, key_table, _ = report(capfd, ramp_backtest(HAND_SIGNALS, sym=usd()))
-    assert "\n".join(key_table) == """\
+    assert (
+        "\n".join(key_table)
+        == """\
 ┌────────┬────────┬────────┬────────┬───────┐
 │ Net    ┆ Total  ┆ %      ┆ Profit ┆ Avg   │
 │ Profit ┆ Closed ┆ Profit ┆ Factor ┆ Trade │
@@ -278,6 +291,7 @@ def test_a_word_as_wide_as_its_column_stays_whole_on_a_line_of_its_own(capfd, mo
 │ USD    ┆        ┆        ┆        ┆ USD   │
 │ 0.10%  ┆        ┆        ┆        ┆       │
 └────────┴────────┴────────┴────────┴───────┘"""
+    )
 
 
 def test_chart_of_the_net_equity(capfd):
@@ -294,11 +308,14 @@ def test_chart_of_the_net_equity(capfd):
     assert len(chart) == 18
 
 
-@pytest.mark.parametrize("make", [
-    lambda: Backtest(Ctx()),  # no bars, no points
-    # Bars opened by hand whose orders wait for a close hook: NaN entries.
-    lambda: ramp_backtest([], n=3, process_orders_on_close=True),
-])
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda: Backtest(Ctx()),  # no bars, no points
+        # Bars opened by hand whose orders wait for a close hook: NaN entries.
+        lambda: ramp_backtest([], n=3, process_orders_on_close=True),
+    ],
+)
 def test_chart_without_values_is_an_empty_frame(capfd, make):
     bt = make()
     for _ in bt:
@@ -363,7 +380,7 @@ def test_display_under_a_stdout_with_nothing_to_flush(capfd, monkeypatch, stdout
     monkeypatch.setattr(sys, "stdout", stdout)
     bt.display()
     monkeypatch.undo()
-    assert "\n".join(capfd.readouterr().out.split("\n")[:len(HAND_SUMMARY.split("\n"))]) == HAND_SUMMARY
+    assert "\n".join(capfd.readouterr().out.split("\n")[: len(HAND_SUMMARY.split("\n"))]) == HAND_SUMMARY
 
 
 def run_child(code, **kwargs):
@@ -382,8 +399,9 @@ bt.signal_list([None])
 
 def test_report_keeps_its_place_in_piped_output():
     # Piped, Python buffers its own prints; the report still comes between them.
-    out = run_child(CHILD + "print('before')\nbt.display()\nprint('after')\n",
-                    capture_output=True, text=True, encoding="utf-8")
+    out = run_child(
+        CHILD + "print('before')\nbt.display()\nprint('after')\n", capture_output=True, text=True, encoding="utf-8"
+    )
     assert out.returncode == 0, out.stderr
     assert out.stdout.startswith("before\n+---") and out.stdout.endswith("\nafter\n")
     assert out.stdout.count("Metric") == 1
@@ -393,10 +411,14 @@ def test_closed_pipe_raises_broken_pipe():
     read_end, write_end = os.pipe()
     os.close(read_end)
     try:
-        out = run_child(CHILD + "try:\n    bt.display()\nexcept BrokenPipeError as e:\n"
-                                "    sys.stderr.write(f'caught {e.errno}')\n",
-                        stdout=write_end, stderr=subprocess.PIPE, text=True)
+        out = run_child(
+            CHILD + "try:\n    bt.display()\nexcept BrokenPipeError as e:\n    sys.stderr.write(f'caught {e.errno}')\n",
+            stdout=write_end,
+            stderr=subprocess.PIPE,
+            text=True,
+        )
     finally:
         os.close(write_end)
     import errno
+
     assert f"caught {errno.EPIPE}" in out.stderr, out.stderr

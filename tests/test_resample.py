@@ -12,32 +12,49 @@ MINUTE = dt.timedelta(minutes=1)
 def minute_bars(start, count, step=MINUTE):
     """Bars k = 0 .. count - 1 opening at start + k * step, one step long;
     prices and volume identify the bar."""
-    return [OhlcvBar(open_time=start + k * step, close_time=start + (k + 1) * step, open=100.0 + k,
-                     high=110.0 + k, low=90.0 - k, close=105.0 + k, volume=1.0 + k) for k in range(count)]
+    return [
+        OhlcvBar(
+            open_time=start + k * step,
+            close_time=start + (k + 1) * step,
+            open=100.0 + k,
+            high=110.0 + k,
+            low=90.0 - k,
+            close=105.0 + k,
+            volume=1.0 + k,
+        )
+        for k in range(count)
+    ]
 
 
 def combined(bars):
     """A group of bars in time order, combined plainly."""
-    return OhlcvBar(open_time=bars[0].open_time, close_time=bars[-1].close_time, open=bars[0].open,
-                    high=max(b.high for b in bars), low=min(b.low for b in bars), close=bars[-1].close,
-                    volume=sum(b.volume for b in bars))
+    return OhlcvBar(
+        open_time=bars[0].open_time,
+        close_time=bars[-1].close_time,
+        open=bars[0].open,
+        high=max(b.high for b in bars),
+        low=min(b.low for b in bars),
+        close=bars[-1].close,
+        volume=sum(b.volume for b in bars),
+    )
 
 
 def groups_of(bars, sizes):
     out, at = [], 0
     for size in sizes:
-        out.append(combined(bars[at:at + size]))
+        out.append(combined(bars[at : at + size]))
         at += size
     return out
 
 
 # ---- by bar count ----
 
+
 @pytest.mark.parametrize(
     "timeframe, align_utc, sizes",
     [
         (Timeframe.Ticks(3), False, [3, 3, 1]),
-        (Timeframe.Ticks(3), True, [3, 3, 1]),   # alignment is not looked at
+        (Timeframe.Ticks(3), True, [3, 3, 1]),  # alignment is not looked at
         (Timeframe.Ranges(2), True, [2, 2, 2, 1]),
         (Timeframe.Ticks(1), False, [1] * 7),
         (Timeframe.Ticks(7), False, [7]),
@@ -61,6 +78,7 @@ def test_by_zero_bars_copies_and_keeps_bars_without_times():
 
 
 # ---- by duration ----
+
 
 def test_duration_groups_are_anchored_at_their_first_bar():
     bars = minute_bars(utc(2024, 1, 1, 10, 2), 7)  # 10:02 .. 10:08
@@ -101,6 +119,7 @@ def test_empty_store_resamples_to_empty(timeframe):
 
 # ---- calendar buckets ----
 
+
 @pytest.mark.parametrize(
     "timeframe, open_time, bucket",
     [
@@ -108,15 +127,18 @@ def test_empty_store_resamples_to_empty(timeframe):
         (Timeframe.Minutes(5), utc(2024, 1, 1, 10, 5), utc(2024, 1, 1, 10, 5)),
         (Timeframe.Minutes(7), utc(2024, 1, 1, 10, 59, 30), utc(2024, 1, 1, 10, 56)),  # restarts each hour
         (Timeframe.Minutes(90), utc(2024, 1, 1, 10, 59), utc(2024, 1, 1, 10, 0)),
-        (Timeframe.Seconds(15), dt.datetime(2024, 1, 1, 10, 0, 37, 500000, tzinfo=dt.timezone.utc),
-         utc(2024, 1, 1, 10, 0, 30)),
+        (
+            Timeframe.Seconds(15),
+            dt.datetime(2024, 1, 1, 10, 0, 37, 500000, tzinfo=dt.timezone.utc),
+            utc(2024, 1, 1, 10, 0, 30),
+        ),
         (Timeframe.Hours(5), utc(2024, 1, 1, 23, 30), utc(2024, 1, 1, 20)),
         (Timeframe.Hours(5), utc(2024, 1, 2, 0, 30), utc(2024, 1, 2)),
         (Timeframe.Hours(1), utc(1969, 12, 31, 23, 59), utc(1969, 12, 31, 23)),
         (Timeframe.Days(1), utc(2024, 3, 10, 15), utc(2024, 3, 10)),
         (Timeframe.Days(2), utc(1969, 12, 31, 12), utc(1969, 12, 30)),
         (Timeframe.Days(2), utc(1970, 1, 2, 12), utc(1970, 1, 1)),
-        (Timeframe.Weeks(1), utc(2024, 1, 7, 23), utc(2024, 1, 1)),     # Sunday -> its Monday
+        (Timeframe.Weeks(1), utc(2024, 1, 7, 23), utc(2024, 1, 1)),  # Sunday -> its Monday
         (Timeframe.Weeks(2), utc(1970, 1, 14), utc(1970, 1, 5)),
         (Timeframe.Weeks(2), utc(1970, 1, 21), utc(1970, 1, 19)),
         (Timeframe.Weeks(2), utc(1969, 12, 31), utc(1969, 12, 22)),
@@ -129,8 +151,11 @@ def test_empty_store_resamples_to_empty(timeframe):
         (Timeframe.Years(5), utc(1969, 6, 1), utc(1965, 1, 1)),
         (Timeframe.Years(1), utc(1, 1, 1, 5), utc(1, 1, 1)),
         (Timeframe.Years(10**12), utc(2024, 6, 1), utc(1970, 1, 1)),
-        (Timeframe.Unknown(), dt.datetime(2024, 1, 1, 10, 0, 0, 1, tzinfo=dt.timezone.utc),
-         dt.datetime(2024, 1, 1, 10, 0, 0, 1, tzinfo=dt.timezone.utc)),
+        (
+            Timeframe.Unknown(),
+            dt.datetime(2024, 1, 1, 10, 0, 0, 1, tzinfo=dt.timezone.utc),
+            dt.datetime(2024, 1, 1, 10, 0, 0, 1, tzinfo=dt.timezone.utc),
+        ),
     ],
 )
 def test_calendar_bucket_start(timeframe, open_time, bucket):
@@ -151,8 +176,9 @@ def test_calendar_groups_worked_case():
     assert got.close_time == [utc(2024, 1, 1, 10, 5), utc(2024, 1, 1, 10, 9)]
 
 
-@pytest.mark.parametrize("timeframe, hours", [(Timeframe.Days(1), 24), (Timeframe.Hours(5), 5),
-                                             (Timeframe.Hours(12), 12)])
+@pytest.mark.parametrize(
+    "timeframe, hours", [(Timeframe.Days(1), 24), (Timeframe.Hours(5), 5), (Timeframe.Hours(12), 12)]
+)
 def test_days_and_hours_groups_close_one_period_after_their_start(timeframe, hours):
     bars = minute_bars(utc(2024, 1, 1), 48, step=HOUR)  # two days of hourly bars
     got = Ohlcv.from_bars(bars).resample(timeframe, True)
@@ -161,8 +187,7 @@ def test_days_and_hours_groups_close_one_period_after_their_start(timeframe, hou
     assert got.open_time == starts
     assert got.close_time == [start + hours * HOUR for start in starts]
     ends = [min(start + hours * HOUR, utc(2024, 1, start.day) + 24 * HOUR) for start in starts]
-    assert got.volume == [sum(b.volume for b in bars if start <= b.open_time < end)
-                          for start, end in zip(starts, ends)]
+    assert got.volume == [sum(b.volume for b in bars if start <= b.open_time < end) for start, end in zip(starts, ends)]
 
 
 def test_days_worked_case():
@@ -215,18 +240,37 @@ NO_OPEN_TIME = [OhlcvBar(open_time=utc(2024, 1, 1), volume=1.0), OhlcvBar(volume
         (NO_OPEN_TIME, Timeframe.Minutes(1), False, "Bar must have an open time"),
         (NO_OPEN_TIME, Timeframe.Minutes(1), True, "Bar must have an open time"),
         (NO_OPEN_TIME, Timeframe.Unknown(), True, "Bar must have an open time"),
-        ([OhlcvBar(open_time=utc(2024, 1, 1))], Timeframe.Days(0), True,
-         "resample: no calendar bucket can be computed for Days(0)"),
-        ([OhlcvBar(open_time=utc(2024, 1, 1))], Timeframe.Months(0), True,
-         "resample: no calendar bucket can be computed for Months(0)"),
-        ([OhlcvBar(open_time=utc(2024, 1, 1))], Timeframe.Days(2**62), True,
-         "resample: the close time of the Days(4611686018427387904) bucket starting at 1970-01-01T00:00:00Z"
-         " is beyond the date-time range"),
-        ([OhlcvBar(open_time=utc(1969, 1, 1))], Timeframe.Years(2**40), True,
-         "resample: the Years(1099511627776) bucket of 1969-01-01T00:00:00Z starts beyond the date-time range"),
-        ([OhlcvBar(open_time=utc(1969, 1, 1))], Timeframe.Days(2**62), True,
-         "resample: the Days(4611686018427387904) bucket of 1969-01-01T00:00:00Z starts beyond the date-time"
-         " range"),
+        (
+            [OhlcvBar(open_time=utc(2024, 1, 1))],
+            Timeframe.Days(0),
+            True,
+            "resample: no calendar bucket can be computed for Days(0)",
+        ),
+        (
+            [OhlcvBar(open_time=utc(2024, 1, 1))],
+            Timeframe.Months(0),
+            True,
+            "resample: no calendar bucket can be computed for Months(0)",
+        ),
+        (
+            [OhlcvBar(open_time=utc(2024, 1, 1))],
+            Timeframe.Days(2**62),
+            True,
+            "resample: the close time of the Days(4611686018427387904) bucket starting at 1970-01-01T00:00:00Z"
+            " is beyond the date-time range",
+        ),
+        (
+            [OhlcvBar(open_time=utc(1969, 1, 1))],
+            Timeframe.Years(2**40),
+            True,
+            "resample: the Years(1099511627776) bucket of 1969-01-01T00:00:00Z starts beyond the date-time range",
+        ),
+        (
+            [OhlcvBar(open_time=utc(1969, 1, 1))],
+            Timeframe.Days(2**62),
+            True,
+            "resample: the Days(4611686018427387904) bucket of 1969-01-01T00:00:00Z starts beyond the date-time range",
+        ),
     ],
 )
 def test_resample_faults(bars, timeframe, align_utc, message):
@@ -256,9 +300,9 @@ def test_resample_arguments():
 
 # ---- sanity check ----
 
+
 def complete(open_time, close_time, volume=1.0):
-    return OhlcvBar(open_time=open_time, close_time=close_time, open=1.0, high=2.0, low=0.5, close=1.5,
-                    volume=volume)
+    return OhlcvBar(open_time=open_time, close_time=close_time, open=1.0, high=2.0, low=0.5, close=1.5, volume=volume)
 
 
 NINE = utc(2024, 1, 1, 9)
@@ -274,34 +318,45 @@ ELEVEN = utc(2024, 1, 1, 11)
         ([complete(NINE, TEN), complete(TEN, ELEVEN)], []),
         (
             [OhlcvBar(open=1.0, high=1.0, low=1.0, close=1.0), OhlcvBar(open=1.0, high=1.0, low=1.0, close=1.0)],
-            ["ohlcv volume is all NaN", "bar[0 | None | None]: close_time <= open_time",
-             "bar[1 | None | None]: close_time <= open_time, close_time <= prev_bar.close_time, "
-             "open_time <= prev_bar.open_time"],
+            [
+                "ohlcv volume is all NaN",
+                "bar[0 | None | None]: close_time <= open_time",
+                "bar[1 | None | None]: close_time <= open_time, close_time <= prev_bar.close_time, "
+                "open_time <= prev_bar.open_time",
+            ],
         ),
         (
             [complete(NINE, TEN), complete(NINE, TEN)],
-            ["bar[1 | Some(2024-01-01T09:00:00Z) | Some(2024-01-01T10:00:00Z)]: open_time < prev_bar.close_time, "
-             "close_time <= prev_bar.close_time, open_time <= prev_bar.open_time"],
+            [
+                "bar[1 | Some(2024-01-01T09:00:00Z) | Some(2024-01-01T10:00:00Z)]: open_time < prev_bar.close_time, "
+                "close_time <= prev_bar.close_time, open_time <= prev_bar.open_time"
+            ],
         ),
         (
             [complete(NINE, TEN), OhlcvBar(open_time=TEN, close_time=ELEVEN)],
-            ["bar[1 | Some(2024-01-01T10:00:00Z) | Some(2024-01-01T11:00:00Z)]: open is NaN, high is NaN, "
-             "low is NaN, close is NaN, volume is NaN"],
+            [
+                "bar[1 | Some(2024-01-01T10:00:00Z) | Some(2024-01-01T11:00:00Z)]: open is NaN, high is NaN, "
+                "low is NaN, close is NaN, volume is NaN"
+            ],
         ),
         (
             # every issue of a bar, in their order
             [complete(TEN, ELEVEN), OhlcvBar(open_time=NINE, close_time=NINE)],
-            ["bar[1 | Some(2024-01-01T09:00:00Z) | Some(2024-01-01T09:00:00Z)]: close_time <= open_time, "
-             "open_time < prev_bar.close_time, close_time <= prev_bar.close_time, open_time <= prev_bar.open_time, "
-             "open is NaN, high is NaN, low is NaN, close is NaN, volume is NaN"],
+            [
+                "bar[1 | Some(2024-01-01T09:00:00Z) | Some(2024-01-01T09:00:00Z)]: close_time <= open_time, "
+                "open_time < prev_bar.close_time, close_time <= prev_bar.close_time, open_time <= prev_bar.open_time, "
+                "open is NaN, high is NaN, low is NaN, close is NaN, volume is NaN"
+            ],
         ),
         (
             # each bar is compared with its predecessor only
             [complete(NINE, TEN), complete(None, ELEVEN), complete(TEN, None)],
-            ["bar[1 | None | Some(2024-01-01T11:00:00Z)]: open_time < prev_bar.close_time, "
-             "open_time <= prev_bar.open_time",
-             "bar[2 | Some(2024-01-01T10:00:00Z) | None]: close_time <= open_time, open_time < prev_bar.close_time, "
-             "close_time <= prev_bar.close_time"],
+            [
+                "bar[1 | None | Some(2024-01-01T11:00:00Z)]: open_time < prev_bar.close_time, "
+                "open_time <= prev_bar.open_time",
+                "bar[2 | Some(2024-01-01T10:00:00Z) | None]: close_time <= open_time, open_time < prev_bar.close_time, "
+                "close_time <= prev_bar.close_time",
+            ],
         ),
         (
             [complete(NINE, TEN, volume=math.nan)],

@@ -3,6 +3,7 @@ Python's `list(seq)`, an error from `__len__` propagates and a length is only
 a hint that sizes nothing beyond the elements delivered; a failed call changes
 nothing; a float buffer is read in one pass with exactly the result of the
 element-by-element path, as are pandas columns of float64."""
+
 import array
 import math
 import struct
@@ -23,6 +24,7 @@ SMA = _lib.Incr_fn_sma_37499f
 BARSSINCE = _lib.Incr_fn_barssince_738b6b
 HIGHEST = _lib.Incr_fn_highest_7a8c77
 CROSS = _lib.Incr_fn_cross_2e18b2
+
 
 class Sequence:
     """`items` behind a `__len__` that raises `length` (an exception) or
@@ -76,20 +78,28 @@ CALLABLES = {
     "collect floats": (lambda: SMA(ctx_of(5)), [1.0, 2.0, 4.0, 8.0], lambda ind, s: ind.collect(s, 2)),
     "collect bools": (lambda: BARSSINCE(ctx_of(5)), [False, True, None, False], lambda ind, s: ind.collect(s)),
     "Ohlcv.from_bars": (lambda: None, [hourly_bar(0), hourly_bar(1)], lambda _, s: bars_of(Ohlcv.from_bars(s))),
-    "Ohlcv.push_many": (lambda: Ohlcv.from_bars([hourly_bar(0)]), [hourly_bar(1), hourly_bar(2)],
-                        lambda store, s: (store.push_many(s), len(store), bars_of(store))),
+    "Ohlcv.push_many": (
+        lambda: Ohlcv.from_bars([hourly_bar(0)]),
+        [hourly_bar(1), hourly_bar(2)],
+        lambda store, s: (store.push_many(s), len(store), bars_of(store)),
+    ),
     "from_pandas prices": (lambda: None, [1.0, 2.0], lambda _, s: bars_of(Ohlcv.from_pandas(frame(close=s)))),
     "from_pandas times": (lambda: None, [T0, T0 + HOUR], lambda _, s: bars_of(Ohlcv.from_pandas(frame(time=s)))),
-    "Backtest.signal_list": (lambda: Backtest(ctx_of(5)), [Signal.Size(1), None, Signal.Size(-1), None],
-                             lambda bt, s: (bt.signal_list(s), bt.ctx.bar_index, bt.equity_list, trades(bt))),
+    "Backtest.signal_list": (
+        lambda: Backtest(ctx_of(5)),
+        [Signal.Size(1), None, Signal.Size(-1), None],
+        lambda bt, s: (bt.signal_list(s), bt.ctx.bar_index, bt.equity_list, trades(bt)),
+    ),
     "expectancy": (lambda: None, [1.0, -2.0, 3.0, 0.5], lambda _, s: vc.expectancy(s)),
 }
 
 
 @pytest.mark.parametrize("endless", [False, True], ids=["ends", "endless"])
-@pytest.mark.parametrize("length", [KeyboardInterrupt("from __len__"), ValueError("from __len__"),
-                                    MemoryError("from __len__"), -1, 2**64],
-                         ids=["KeyboardInterrupt", "ValueError", "MemoryError", "negative", "beyond an index"])
+@pytest.mark.parametrize(
+    "length",
+    [KeyboardInterrupt("from __len__"), ValueError("from __len__"), MemoryError("from __len__"), -1, 2**64],
+    ids=["KeyboardInterrupt", "ValueError", "MemoryError", "negative", "beyond an index"],
+)
 @pytest.mark.parametrize("name", CALLABLES)
 def test_a_failing_len_raises_what_list_raises_and_changes_nothing(name, length, endless):
     make, items, call = CALLABLES[name]
@@ -264,6 +274,7 @@ BUFFERS = {
     "pandas nullable Float64 with NA": lambda v: pd.Series([1.5, None, 2.0], dtype="Float64"),
     "pandas empty object": lambda v: pd.Series([], dtype=object),
 }
+
 
 class SeriesSubclass(pd.Series):
     """A subclass iterates as it likes: it is read element by element."""

@@ -20,6 +20,7 @@ def ids(o):
 
 # ---- the class itself ----
 
+
 def test_new_store_is_empty():
     o = Ohlcv()
     assert len(o) == 0 and repr(o.timeframe) == "Unknown"
@@ -30,12 +31,24 @@ def test_new_store_is_empty():
 @pytest.mark.parametrize(
     "member, signature",
     [
-        ("from_bars", "(bars)"), ("from_pandas", "(df, timeframe=None)"), ("slice", "($self, slice)"),
-        ("head", "($self, count)"), ("tail", "($self, count)"), ("copy", "($self)"), ("ref", "($self)"),
-        ("extend", "($self, other)"), ("resample", "($self, timeframe, align_utc)"),
-        ("sort", "($self, ascending)"), ("reverse", "($self)"), ("clear", "($self)"), ("pop", "($self)"),
-        ("shift", "($self)"), ("push", "($self, bar)"), ("push_many", "($self, bars)"),
-        ("to_pandas", "($self)"), ("sanity_check", "($self)"),
+        ("from_bars", "(bars)"),
+        ("from_pandas", "(df, timeframe=None)"),
+        ("slice", "($self, slice)"),
+        ("head", "($self, count)"),
+        ("tail", "($self, count)"),
+        ("copy", "($self)"),
+        ("ref", "($self)"),
+        ("extend", "($self, other)"),
+        ("resample", "($self, timeframe, align_utc)"),
+        ("sort", "($self, ascending)"),
+        ("reverse", "($self)"),
+        ("clear", "($self)"),
+        ("pop", "($self)"),
+        ("shift", "($self)"),
+        ("push", "($self, bar)"),
+        ("push_many", "($self, bars)"),
+        ("to_pandas", "($self)"),
+        ("sanity_check", "($self)"),
     ],
 )
 def test_text_signatures(member, signature):
@@ -53,6 +66,7 @@ def test_constructor_and_protocols():
 
 # ---- reads ----
 
+
 def test_column_getters_copy_the_values():
     o = Ohlcv.from_bars([hourly_bar(0), OhlcvBar(close=2.0)])
     assert o.open_time == [T0, None]
@@ -65,18 +79,25 @@ def test_column_getters_copy_the_values():
     assert o[0].open == 0.0
 
 
-@pytest.mark.parametrize("index, expected", [(0, 0), (4, 4), (-1, 4), (-5, 0), (-6, None), (5, None),
-                                             (2**31 - 1, None), (-2**31, None)])
+@pytest.mark.parametrize(
+    "index, expected", [(0, 0), (4, 4), (-1, 4), (-5, 0), (-6, None), (5, None), (2**31 - 1, None), (-(2**31), None)]
+)
 def test_getitem(index, expected):
     got = hourly_store(5)[index]
     assert fields(got) == fields(None if expected is None else hourly_bar(expected))
 
 
-@pytest.mark.parametrize("index, error, prefix", [
-    (2**31, OverflowError, None), (-2**31 - 1, OverflowError, None), (2**70, OverflowError, None),
-    (1.5, TypeError, "argument 'index': "), ("0", TypeError, "argument 'index': "),
-    (slice(0, 1), TypeError, "argument 'index': "),
-])
+@pytest.mark.parametrize(
+    "index, error, prefix",
+    [
+        (2**31, OverflowError, None),
+        (-(2**31) - 1, OverflowError, None),
+        (2**70, OverflowError, None),
+        (1.5, TypeError, "argument 'index': "),
+        ("0", TypeError, "argument 'index': "),
+        (slice(0, 1), TypeError, "argument 'index': "),
+    ],
+)
 def test_getitem_refuses(index, error, prefix):
     with pytest.raises(error) as info:
         hourly_store(5)[index]
@@ -132,8 +153,14 @@ def test_slice_refusals():
 @pytest.mark.parametrize(
     "method, count, expected",
     [
-        ("head", 10, [0, 1, 2, 3, 4]), ("head", 2, [0, 1]), ("head", 1, [0]), ("head", 0, []),
-        ("tail", 2, [3, 4]), ("tail", 1, [4]), ("tail", 5, [0, 1, 2, 3, 4]), ("tail", 2**64 - 1, [0, 1, 2, 3, 4]),
+        ("head", 10, [0, 1, 2, 3, 4]),
+        ("head", 2, [0, 1]),
+        ("head", 1, [0]),
+        ("head", 0, []),
+        ("tail", 2, [3, 4]),
+        ("tail", 1, [4]),
+        ("tail", 5, [0, 1, 2, 3, 4]),
+        ("tail", 2**64 - 1, [0, 1, 2, 3, 4]),
         ("tail", 0, []),
     ],
 )
@@ -153,6 +180,7 @@ def test_head_tail_count_errors(count, error):
 
 
 # ---- handles and sharing ----
+
 
 @pytest.mark.parametrize("share", [Ohlcv.ref, Ohlcv.copy, lambda o: Ctx(o).ohlcv])
 def test_handles_share_one_store(share):
@@ -174,10 +202,16 @@ def test_cursor_sees_edits_through_another_handle():
     assert ctx.next() == 1 and ctx.bar.open == 1.0
 
 
-@pytest.mark.parametrize("derive", [
-    lambda o: o.slice(slice(None)), lambda o: o.head(5), lambda o: o.tail(5),
-    lambda o: Ohlcv.from_bars(o.bars), lambda o: o.resample(Timeframe.Ticks(1), False),
-])
+@pytest.mark.parametrize(
+    "derive",
+    [
+        lambda o: o.slice(slice(None)),
+        lambda o: o.head(5),
+        lambda o: o.tail(5),
+        lambda o: Ohlcv.from_bars(o.bars),
+        lambda o: o.resample(Timeframe.Ticks(1), False),
+    ],
+)
 def test_derived_stores_are_independent(derive):
     o = hourly_store(3)
     d = derive(o)
@@ -188,6 +222,7 @@ def test_derived_stores_are_independent(derive):
 
 
 # ---- edits ----
+
 
 def test_extend():
     o = hourly_store(2, Timeframe.Hours(1))
@@ -214,8 +249,9 @@ def test_extend_refuses_other_types():
 
 
 def by_open_time(*hours):
-    return Ohlcv.from_bars([OhlcvBar(open_time=None if h is None else utc(2024, 1, 1, h), open=float(k))
-                            for k, h in enumerate(hours)])
+    return Ohlcv.from_bars(
+        [OhlcvBar(open_time=None if h is None else utc(2024, 1, 1, h), open=float(k)) for k, h in enumerate(hours)]
+    )
 
 
 def hours_of(o):
@@ -274,11 +310,14 @@ def test_push_many_and_from_bars(bars):
     assert ids(Ohlcv.from_bars(bars)) == [5, 6]
 
 
-@pytest.mark.parametrize("bad, message", [
-    ([hourly_bar(5), 3], "argument 'bars': 'int' object cannot be converted to 'OhlcvBar'"),
-    ("ab", None),
-    (7, None),
-])
+@pytest.mark.parametrize(
+    "bad, message",
+    [
+        ([hourly_bar(5), 3], "argument 'bars': 'int' object cannot be converted to 'OhlcvBar'"),
+        ("ab", None),
+        (7, None),
+    ],
+)
 def test_bad_bars_leave_the_store_unchanged(bad, message):
     o = hourly_store(2)
     for call in (o.push_many, Ohlcv.from_bars):
@@ -304,6 +343,7 @@ def test_timeframe_property():
 
 
 # ---- column-oriented objects ----
+
 
 def test_from_pandas_plain_object_with_time_and_close():
     times = [T0, T0 + HOUR, T0 + 2 * HOUR]
@@ -376,12 +416,28 @@ PRICE_READS = ["open", "high", "low", "close", "volume"]
     [
         # each attribute is read once to learn that it is there, once more for its value
         ({}, PRICE_READS + ["open_time", "time", "close_time", "time"]),
-        (dict(close=[1.0], time=[T0]),
-         ["open", "high", "low", "close", "close", "volume", "open_time", "time", "time", "close_time", "time",
-          "time"]),
+        (
+            dict(close=[1.0], time=[T0]),
+            [
+                "open",
+                "high",
+                "low",
+                "close",
+                "close",
+                "volume",
+                "open_time",
+                "time",
+                "time",
+                "close_time",
+                "time",
+                "time",
+            ],
+        ),
         # "time" is not consulted for a time attribute that exists, even when it is None
-        (dict(open_time=[T0], close_time=None, time=[T0]),
-         PRICE_READS + ["open_time", "open_time", "close_time", "close_time"]),
+        (
+            dict(open_time=[T0], close_time=None, time=[T0]),
+            PRICE_READS + ["open_time", "open_time", "close_time", "close_time"],
+        ),
     ],
 )
 def test_from_pandas_reads_presence_then_value(columns, reads):
@@ -390,14 +446,17 @@ def test_from_pandas_reads_presence_then_value(columns, reads):
     assert rec.read == reads
 
 
-@pytest.mark.parametrize("columns, error", [
-    (dict(close="1.0"), TypeError),
-    (dict(close=5), TypeError),
-    (dict(volume=KeyError("boom")), KeyError),
-    (dict(time=["2024-01-01"]), TypeError),
-    (dict(open_time=[dt.datetime(2024, 1, 1)]), TypeError),
-    (dict(time=[dt.datetime(2024, 1, 1, tzinfo=dt.timezone(dt.timedelta(hours=1)))]), ValueError),
-])
+@pytest.mark.parametrize(
+    "columns, error",
+    [
+        (dict(close="1.0"), TypeError),
+        (dict(close=5), TypeError),
+        (dict(volume=KeyError("boom")), KeyError),
+        (dict(time=["2024-01-01"]), TypeError),
+        (dict(open_time=[dt.datetime(2024, 1, 1)]), TypeError),
+        (dict(time=[dt.datetime(2024, 1, 1, tzinfo=dt.timezone(dt.timedelta(hours=1)))]), ValueError),
+    ],
+)
 def test_from_pandas_column_errors(columns, error):
     with pytest.raises(error):
         Ohlcv.from_pandas(Recording(**columns))
@@ -430,15 +489,20 @@ class WritingColumns:
         return [1.0]
 
 
-@pytest.mark.parametrize("make", [
-    lambda a: frame(open=a, high=[WritesInto(a)]),
-    lambda a: frame(open=a, close=a, volume=memoryview(a), high=[WritesInto(a)]),
-    WritingColumns,
-], ids=["a later element conversion", "three buffer columns, then an element conversion", "a later attribute read"])
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda a: frame(open=a, high=[WritesInto(a)]),
+        lambda a: frame(open=a, close=a, volume=memoryview(a), high=[WritesInto(a)]),
+        WritingColumns,
+    ],
+    ids=["a later element conversion", "three buffer columns, then an element conversion", "a later attribute read"],
+)
 def test_from_pandas_reads_a_buffer_column_before_the_next_column(make):
     # A column read in one pass holds the values it had when it was read,
     # whatever code that reading later columns runs writes into its buffer.
     import array
+
     o = Ohlcv.from_pandas(make(array.array("d", [1.0])))
     assert o.open == [1.0] and o.high == [1.0]
 
@@ -479,6 +543,7 @@ def test_from_pandas_timeframe_argument():
 
 
 # ---- pandas ----
+
 
 @pytest.fixture
 def pd():
@@ -561,15 +626,22 @@ NS_FIRST = dt.datetime(1677, 9, 21, 0, 12, 43, 145225, tzinfo=dt.timezone.utc)
 NS_LAST = dt.datetime(2262, 4, 11, 23, 47, 16, 854775, tzinfo=dt.timezone.utc)
 
 
-@pytest.mark.parametrize("bars", [
-    [hourly_bar(0), hourly_bar(1)],
-    [hourly_bar(0), OhlcvBar(close=1.0), OhlcvBar(open_time=T0, open=-0.0)],  # absent times and prices
-    [OhlcvBar(close=1.0), OhlcvBar(open=2.0)],                          # no time at all
-    [OhlcvBar(open_time=NS_FIRST, close_time=NS_LAST)],
-    [OhlcvBar(open_time=NS_FIRST - dt.timedelta(microseconds=1), close_time=NS_LAST + dt.timedelta(microseconds=1))],
-    [OhlcvBar(open_time=utc(1, 1, 1), close_time=dt.datetime.max.replace(tzinfo=dt.timezone.utc))],
-    [],
-])
+@pytest.mark.parametrize(
+    "bars",
+    [
+        [hourly_bar(0), hourly_bar(1)],
+        [hourly_bar(0), OhlcvBar(close=1.0), OhlcvBar(open_time=T0, open=-0.0)],  # absent times and prices
+        [OhlcvBar(close=1.0), OhlcvBar(open=2.0)],  # no time at all
+        [OhlcvBar(open_time=NS_FIRST, close_time=NS_LAST)],
+        [
+            OhlcvBar(
+                open_time=NS_FIRST - dt.timedelta(microseconds=1), close_time=NS_LAST + dt.timedelta(microseconds=1)
+            )
+        ],
+        [OhlcvBar(open_time=utc(1, 1, 1), close_time=dt.datetime.max.replace(tzinfo=dt.timezone.utc))],
+        [],
+    ],
+)
 def test_to_pandas_is_the_frame_of_the_column_lists(pd, monkeypatch, bars):
     # The frame is what pandas.DataFrame makes of the dict of the seven
     # columns as lists (datetimes or None, floats): same types, zone, NaT,
@@ -585,7 +657,7 @@ def test_to_pandas_is_the_frame_of_the_column_lists(pd, monkeypatch, bars):
 
     monkeypatch.setattr(pd, "DataFrame", spy)
     df = o.to_pandas()
-    (args, kwargs), = calls
+    ((args, kwargs),) = calls
     assert kwargs == {} and len(args) == 1 and type(args[0]) is dict and list(args[0]) == COLUMNS
     pd.testing.assert_frame_equal(df, expected, check_exact=True)
     assert list(df.dtypes) == list(expected.dtypes) and type(df.index) is type(expected.index)
@@ -614,15 +686,25 @@ TIME_COUNTS = {
     "s": [0, -1, 1_700_000_000, None, -62_135_596_800, 253_402_300_799],
     "ms": [0, -1, -1_001, 1_700_000_000_123, None, 253_402_300_799_999],
     "us": [0, -1, 1_700_000_000_123_456, None, -62_135_596_800_000_000, 253_402_300_799_999_999],
-    "ns": [0, -500, -1_500, 1_499, -86_400_000_000_001, 1_700_000_000_123_456_789, None,
-           # Timestamp.min and the rest of the first second of the range, whose
-           # floored second times 10**9 is below the least int64
-           -(2**63) + 1, -9_223_372_036_000_000_001],
+    "ns": [
+        0,
+        -500,
+        -1_500,
+        1_499,
+        -86_400_000_000_001,
+        1_700_000_000_123_456_789,
+        None,
+        # Timestamp.min and the rest of the first second of the range, whose
+        # floored second times 10**9 is below the least int64
+        -(2**63) + 1,
+        -9_223_372_036_000_000_001,
+    ],
 }
 
 
 def utc_series(pd, unit, counts=None, zone="UTC"):
     import numpy as np
+
     values = TIME_COUNTS[unit] if counts is None else counts
     array = np.array([np.datetime64("NaT" if c is None else c, unit) for c in values], dtype=f"datetime64[{unit}]")
     naive = pd.Series(array)
@@ -632,8 +714,12 @@ def utc_series(pd, unit, counts=None, zone="UTC"):
 def zone(module, *args):
     def make(pd):
         lib = pytest.importorskip(module)
-        return {"zoneinfo": lambda: lib.ZoneInfo(*args), "pytz": lambda: lib.timezone(*args),
-                "dateutil.tz": lambda: lib.tzutc()}[module]()
+        return {
+            "zoneinfo": lambda: lib.ZoneInfo(*args),
+            "pytz": lambda: lib.timezone(*args),
+            "dateutil.tz": lambda: lib.tzutc(),
+        }[module]()
+
     return make
 
 
@@ -648,8 +734,9 @@ TIME_SERIES = {
     "fixed zero offset named Z": lambda pd: utc_series(pd, "us", zone=dt.timezone(dt.timedelta(0), "Z")),
     "fixed offset +01:00": lambda pd: utc_series(pd, "us", zone=dt.timezone(dt.timedelta(hours=1))),
     "London, winter only": lambda pd: utc_series(pd, "ns", WINTER_NS, zone("zoneinfo", "Europe/London")(pd)),
-    "London, winter then summer": lambda pd: utc_series(pd, "ns", WINTER_NS + SUMMER_NS + WINTER_NS,
-                                                        zone("zoneinfo", "Europe/London")(pd)),
+    "London, winter then summer": lambda pd: utc_series(
+        pd, "ns", WINTER_NS + SUMMER_NS + WINTER_NS, zone("zoneinfo", "Europe/London")(pd)
+    ),
     "pytz London, winter only": lambda pd: utc_series(pd, "ns", WINTER_NS, zone("pytz", "Europe/London")(pd)),
     "naive": lambda pd: utc_series(pd, "ns", zone=None),
     "naive, NaT first": lambda pd: utc_series(pd, "us", [None] + WINTER_NS, zone=None),
@@ -715,21 +802,31 @@ def test_a_time_column_knows_missing_times_by_a_type_it_holds():
 def test_a_time_column_keeps_whole_microseconds_rounded_down(pd):
     got = Ohlcv.from_pandas(frame(time=utc_series(pd, "ns", [-500, -1_500, 1_499, None]))).open_time
     epoch = utc(1970, 1, 1)
-    assert got == [epoch - dt.timedelta(microseconds=1), epoch - dt.timedelta(microseconds=2),
-                   epoch + dt.timedelta(microseconds=1), None]
+    assert got == [
+        epoch - dt.timedelta(microseconds=1),
+        epoch - dt.timedelta(microseconds=2),
+        epoch + dt.timedelta(microseconds=1),
+        None,
+    ]
 
 
-@pytest.mark.parametrize("open_time, close_time, error, message", [
-    ("naive", "paris", TypeError, "expected a datetime with non-None tzinfo"),
-    ("paris", "naive", ValueError, "expected datetime.timezone.utc"),
-    ("utc", "naive", TypeError, "expected a datetime with non-None tzinfo"),
-])
+@pytest.mark.parametrize(
+    "open_time, close_time, error, message",
+    [
+        ("naive", "paris", TypeError, "expected a datetime with non-None tzinfo"),
+        ("paris", "naive", ValueError, "expected datetime.timezone.utc"),
+        ("utc", "naive", TypeError, "expected a datetime with non-None tzinfo"),
+    ],
+)
 def test_time_columns_fail_in_order(pd, open_time, close_time, error, message):
     # open_time is read before close_time, each the fast way or element by
     # element, and the first error ends the call
     zones = {"naive": None, "paris": "Europe/Paris", "utc": "UTC"}
-    df = frame(close=pd.Series([1.0, 2.0]), open_time=utc_series(pd, "ns", WINTER_NS, zones[open_time]),
-               close_time=utc_series(pd, "ns", WINTER_NS, zones[close_time]))
+    df = frame(
+        close=pd.Series([1.0, 2.0]),
+        open_time=utc_series(pd, "ns", WINTER_NS, zones[open_time]),
+        close_time=utc_series(pd, "ns", WINTER_NS, zones[close_time]),
+    )
     with pytest.raises(error) as info:
         Ohlcv.from_pandas(df)
     assert str(info.value) == message

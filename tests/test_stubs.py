@@ -8,6 +8,7 @@ hand. Both must name exactly what the modules hold, with the parameter lists
 of the text signatures, setters exactly where the runtime has them, results of
 the types they state, and the kinds, defaults and warm-ups they document.
 """
+
 import ast
 import datetime as dt
 import math
@@ -45,8 +46,11 @@ def stub_tree(module):
     """The classes and functions a stub declares, less the protocols that exist
     for type checkers only."""
     tree = ast.parse(STUBS[module].read_text(encoding="utf-8"))
-    return {node.name: node for node in tree.body if isinstance(node, (ast.ClassDef, ast.FunctionDef))
-            and "type_check_only" not in decorators(node)}
+    return {
+        node.name: node
+        for node in tree.body
+        if isinstance(node, (ast.ClassDef, ast.FunctionDef)) and "type_check_only" not in decorators(node)
+    }
 
 
 def stub_members(cls_node):
@@ -99,8 +103,7 @@ def runtime_members(cls):
 def text_params(signature):
     """(name, has default) for each parameter of a text signature, without the
     receiver."""
-    return [(name, shown != "") for name, shown in make_reference.parse_signature(signature)
-            if name not in ("$type",)]
+    return [(name, shown != "") for name, shown in make_reference.parse_signature(signature) if name not in ("$type",)]
 
 
 def stub_params(fn):
@@ -131,8 +134,11 @@ def test_generated_stub_and_reference_are_current():
 @pytest.mark.parametrize("module", list(STUBS), ids=lambda m: m.__name__)
 def test_stub_names_are_the_module_names(module):
     tree = ast.parse(STUBS[module].read_text(encoding="utf-8"))
-    (stub_all,) = [ast.literal_eval(node.value) for node in tree.body
-                   if isinstance(node, ast.Assign) and ast.unparse(node.targets[0]) == "__all__"]
+    (stub_all,) = [
+        ast.literal_eval(node.value)
+        for node in tree.body
+        if isinstance(node, ast.Assign) and ast.unparse(node.targets[0]) == "__all__"
+    ]
     assert stub_all == module.__all__
     assert set(stub_tree(module)) == set(module.__all__)
 
@@ -161,17 +167,29 @@ def sample_objects():
     """One instance of every core class, on a small backtest that leaves one
     closed and one open trade."""
     t0 = dt.datetime(2024, 1, 1, tzinfo=dt.timezone.utc)
-    bars = [vz.OhlcvBar(t0 + dt.timedelta(days=i), t0 + dt.timedelta(days=i + 1), 10.0 + i, 11.0 + i,
-                        9.0 + i, 10.5 + i, 100.0) for i in range(4)]
+    bars = [
+        vz.OhlcvBar(
+            t0 + dt.timedelta(days=i), t0 + dt.timedelta(days=i + 1), 10.0 + i, 11.0 + i, 9.0 + i, 10.5 + i, 100.0
+        )
+        for i in range(4)
+    ]
     ohlcv = vz.Ohlcv.from_bars(bars)
     ctx = vz.Ctx(ohlcv, vz.Sym.BTC_USD())
     bt = vz.Backtest(ctx)
     bt.signal_list([vz.Signal.Size(1), vz.Signal.Size(-1), vz.Signal.Size(1), None])
     trade = bt.closed_trades[0]
     return {
-        "Timeframe": vz.Timeframe.Days(1), "Sym": vz.Sym.BTC_USD(), "SymKind": vz.SymKind.Stock(),
-        "Ohlcv": ohlcv, "Ctx": ctx, "Trade": trade, "TradeEvent": trade.entry,
-        "TradeDirection": trade.direction, "Backtest": bt, "Signal": vz.Signal.Hold(), "OhlcvBar": bars[0],
+        "Timeframe": vz.Timeframe.Days(1),
+        "Sym": vz.Sym.BTC_USD(),
+        "SymKind": vz.SymKind.Stock(),
+        "Ohlcv": ohlcv,
+        "Ctx": ctx,
+        "Trade": trade,
+        "TradeEvent": trade.entry,
+        "TradeDirection": trade.direction,
+        "Backtest": bt,
+        "Signal": vz.Signal.Hold(),
+        "OhlcvBar": bars[0],
         "CtxSkip": vz.CtxSkip.end(),
     }
 
@@ -208,8 +226,17 @@ def walk():
     for i in range(200):
         open_ = price
         price *= math.exp(rng.gauss(0.0, 0.02))
-        bars.append(vz.OhlcvBar(t0 + dt.timedelta(days=i), t0 + dt.timedelta(days=i + 1), open_,
-                                max(open_, price) * 1.01, min(open_, price) * 0.99, price, rng.uniform(1e3, 2e3)))
+        bars.append(
+            vz.OhlcvBar(
+                t0 + dt.timedelta(days=i),
+                t0 + dt.timedelta(days=i + 1),
+                open_,
+                max(open_, price) * 1.01,
+                min(open_, price) * 0.99,
+                price,
+                rng.uniform(1e3, 2e3),
+            )
+        )
     return vz.Ohlcv.from_bars(bars)
 
 
@@ -218,7 +245,7 @@ def series_inputs(cls, ohlcv):
     with: src the close, source2 its five-bar mean, condition the close above
     that mean."""
     close = ohlcv.close
-    mean5 = [sum(close[max(0, i - 4):i + 1]) / len(close[max(0, i - 4):i + 1]) for i in range(len(close))]
+    mean5 = [sum(close[max(0, i - 4) : i + 1]) / len(close[max(0, i - 4) : i + 1]) for i in range(len(close))]
     out = {}
     for keyword, _ in make_reference.parse_signature(cls.collect.__text_signature__):
         if keyword.endswith("_condition"):
@@ -249,8 +276,11 @@ def conforms(value, annotation):
     outer = ast.unparse(annotation.value)
     inner = annotation.slice
     if outer == "tuple":
-        return (isinstance(value, tuple) and len(value) == len(inner.elts)
-                and all(conforms(v, a) for v, a in zip(value, inner.elts)))
+        return (
+            isinstance(value, tuple)
+            and len(value) == len(inner.elts)
+            and all(conforms(v, a) for v, a in zip(value, inner.elts))
+        )
     if outer == "list":
         return isinstance(value, list) and all(conforms(v, inner) for v in value)
     if outer == "dict":
@@ -265,8 +295,9 @@ def is_value(v):
 def first_value(results):
     """The 1-based evaluation of the first value (per element for tuples)."""
     if results and isinstance(results[0], tuple):
-        return tuple(next((i + 1 for i, r in enumerate(results) if is_value(r[k])), None)
-                     for k in range(len(results[0])))
+        return tuple(
+            next((i + 1 for i, r in enumerate(results) if is_value(r[k])), None) for k in range(len(results[0]))
+        )
     return next((i + 1 for i, r in enumerate(results) if is_value(r)), None)
 
 
@@ -317,13 +348,18 @@ def option_values(entry, moved):
     return values
 
 
-WARM_UPS = [(entry, moved) for entry in ENTRIES.values() if entry.row.first is not None
-            for moved in (False, True)
-            if not moved or (callable(entry.row.first) and any(p.kind in ("int", "bool") for p in entry.params))]
+WARM_UPS = [
+    (entry, moved)
+    for entry in ENTRIES.values()
+    if entry.row.first is not None
+    for moved in (False, True)
+    if not moved or (callable(entry.row.first) and any(p.kind in ("int", "bool") for p in entry.params))
+]
 
 
-@pytest.mark.parametrize("entry, moved", WARM_UPS,
-                         ids=[f"{e.row.cls}-{'moved' if m else 'defaults'}" for e, m in WARM_UPS])
+@pytest.mark.parametrize(
+    "entry, moved", WARM_UPS, ids=[f"{e.row.cls}-{'moved' if m else 'defaults'}" for e, m in WARM_UPS]
+)
 def test_warm_up_is_what_the_catalog_says_bar_by_bar(entry, moved, walk):
     """On complete bars every NaN or None result is one the warm-up accounts
     for, and every other result is a value: checking only the bar of the first
@@ -341,8 +377,9 @@ def test_warm_up_is_what_the_catalog_says_bar_by_bar(entry, moved, walk):
     assert na_bars(results) == documented_na_bars(row, values, first)
 
 
-OPTIONS = [(entry, param) for entry in ENTRIES.values() for param in entry.params
-           if param.kind in ("int", "float", "bool")]
+OPTIONS = [
+    (entry, param) for entry in ENTRIES.values() for param in entry.params if param.kind in ("int", "float", "bool")
+]
 
 
 @pytest.mark.parametrize("entry, param", OPTIONS, ids=[f"{e.row.cls}-{p.keyword}" for e, p in OPTIONS])
@@ -364,8 +401,13 @@ def test_none_and_the_declared_default_are_an_omitted_option(entry, param, walk)
 # alike tell them apart: a series takes a list where a value given once
 # refuses one, an int option refuses 2.5 where a float option takes it, a
 # bool option refuses 3.
-KIND_PROBES = {"series": (1.5, [1.0, 2.0]), "value": ([1.0, 2.0], 1.5), "int": (2.5, 3), "float": ("1", 2.5),
-               "bool": (3, True)}
+KIND_PROBES = {
+    "series": (1.5, [1.0, 2.0]),
+    "value": ([1.0, 2.0], 1.5),
+    "int": (2.5, 3),
+    "float": ("1", 2.5),
+    "bool": (3, True),
+}
 PARAMS = [(entry, param) for entry in ENTRIES.values() for param in entry.params if param.kind in KIND_PROBES]
 
 

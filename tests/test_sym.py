@@ -5,8 +5,21 @@ import pytest
 from vuzad_core import Sym, SymKind
 from conftest import committed_table, run_in_thread, same
 
-KEYS = ["id", "ticker_id", "kind", "min_tick", "min_qty", "prefix", "currency", "base_currency", "ticker",
-        "country", "price_scale", "point_value", "metadata"]
+KEYS = [
+    "id",
+    "ticker_id",
+    "kind",
+    "min_tick",
+    "min_qty",
+    "prefix",
+    "currency",
+    "base_currency",
+    "ticker",
+    "country",
+    "price_scale",
+    "point_value",
+    "metadata",
+]
 TEXT_FIELDS = ["id", "ticker_id", "prefix", "currency", "base_currency", "ticker", "country", "metadata"]
 NUMBER_FIELDS = ["min_tick", "min_qty", "price_scale", "point_value"]
 
@@ -20,9 +33,21 @@ def kind_debug(kind):
 
 def builtin(prefix, base, min_tick, min_qty, price_scale):
     ticker_id = f"{prefix}:{base}USD"
-    return {"id": "VUZAD__" + ticker_id, "ticker_id": ticker_id, "kind": "crypto", "min_tick": min_tick,
-            "min_qty": min_qty, "prefix": prefix, "currency": "USD", "base_currency": base, "ticker": base + "USD",
-            "country": None, "price_scale": price_scale, "point_value": 1.0, "metadata": None}
+    return {
+        "id": "VUZAD__" + ticker_id,
+        "ticker_id": ticker_id,
+        "kind": "crypto",
+        "min_tick": min_tick,
+        "min_qty": min_qty,
+        "prefix": prefix,
+        "currency": "USD",
+        "base_currency": base,
+        "ticker": base + "USD",
+        "country": None,
+        "price_scale": price_scale,
+        "point_value": 1.0,
+        "metadata": None,
+    }
 
 
 BUILTINS = {
@@ -34,6 +59,7 @@ BUILTINS = {
 
 
 # ---- debug texts ----
+
 
 def test_default_sym():
     s = Sym()
@@ -59,21 +85,21 @@ def test_builtin_debug_text():
         ("\n\r\t\0", "\\n\\r\\t\\0"),
         ("it's", "it's"),
         ("\x07\x1b\x7f", "\\u{7}\\u{1b}\\u{7f}"),
-        ("no\u00a0break", "no\\u{a0}break"),               # a separator other than the plain space
+        ("no\u00a0break", "no\\u{a0}break"),  # a separator other than the plain space
         ("line\u2028para\u2029", "line\\u{2028}para\\u{2029}"),
-        ("soft\u00adhyphen", "soft\\u{ad}hyphen"),         # format character
-        ("\ue000", "\\u{e000}"),                           # private use
-        ("\u0378", "\\u{378}"),                            # unassigned
-        ("e\u0301", "e\\u{301}"),                          # combining mark (Mn)
+        ("soft\u00adhyphen", "soft\\u{ad}hyphen"),  # format character
+        ("\ue000", "\\u{e000}"),  # private use
+        ("\u0378", "\\u{378}"),  # unassigned
+        ("e\u0301", "e\\u{301}"),  # combining mark (Mn)
         ("\u0301", "\\u{301}"),
-        ("1\u20dd", "1\\u{20dd}"),                         # enclosing mark (Me)
-        ("\u0995\u09be", "\u0995\\u{9be}"),                # spacing vowel sign that extends a cluster
+        ("1\u20dd", "1\\u{20dd}"),  # enclosing mark (Me)
+        ("\u0995\u09be", "\u0995\\u{9be}"),  # spacing vowel sign that extends a cluster
         ("\u0e01\u0e31", "\u0e01\\u{e31}"),
-        ("\u2764\ufe0f", "\u2764\\u{fe0f}"),               # variation selector
-        ("\U0001F469\u200d\U0001F4BB", "\U0001F469\\u{200d}\U0001F4BB"),  # joiner: a format character
-        ("\U0001F44D\U0001F3FD", "\U0001F44D\U0001F3FD"),  # emoji modifiers are printable symbols
-        ("caf\u00e9 \u4e2d\u6587 \U0001F600", "caf\u00e9 \u4e2d\u6587 \U0001F600"),
-        ("\U000E0041", "\\u{e0041}"),                      # tag character
+        ("\u2764\ufe0f", "\u2764\\u{fe0f}"),  # variation selector
+        ("\U0001f469\u200d\U0001f4bb", "\U0001f469\\u{200d}\U0001f4bb"),  # joiner: a format character
+        ("\U0001f44d\U0001f3fd", "\U0001f44d\U0001f3fd"),  # emoji modifiers are printable symbols
+        ("caf\u00e9 \u4e2d\u6587 \U0001f600", "caf\u00e9 \u4e2d\u6587 \U0001f600"),
+        ("\U000e0041", "\\u{e0041}"),  # tag character
         ("", ""),
     ],
 )
@@ -93,7 +119,7 @@ def test_escape_table_agrees_with_the_committed_table_everywhere():
     _, tables = committed_table("src/market/text_escape_table.inc")
     escaped = bytearray(0x110000)
     for lo, hi in tables["escaped_ranges"]:
-        escaped[lo:hi + 1] = b"\1" * (hi - lo + 1)
+        escaped[lo : hi + 1] = b"\1" * (hi - lo + 1)
     points = [cp for cp in range(0x110000) if not 0xD800 <= cp <= 0xDFFF]
     special = {'"': '\\"', "\\": "\\\\", "\n": "\\n", "\r": "\\r", "\t": "\\t", "\0": "\\0"}
 
@@ -110,8 +136,14 @@ def test_escape_table_agrees_with_the_committed_table_everywhere():
 
 # ---- kinds ----
 
-VARIANTS = [("Stock", "stock"), ("Future", "future"), ("Option", "option"), ("Forex", "forex"),
-            ("Crypto", "crypto"), ("Unknown", "unknown")]
+VARIANTS = [
+    ("Stock", "stock"),
+    ("Future", "future"),
+    ("Option", "option"),
+    ("Forex", "forex"),
+    ("Crypto", "crypto"),
+    ("Unknown", "unknown"),
+]
 
 
 @pytest.mark.parametrize("name, text", VARIANTS)
@@ -155,6 +187,7 @@ def test_kind_class():
 
 
 # ---- properties ----
+
 
 @pytest.mark.parametrize("name", TEXT_FIELDS)
 def test_text_property(name):
@@ -214,6 +247,7 @@ def test_sym_class():
 
 # ---- built-ins ----
 
+
 @pytest.mark.parametrize("name", list(BUILTINS))
 def test_builtin_values(name):
     assert getattr(Sym, name)().to_dict() == BUILTINS[name]
@@ -232,6 +266,7 @@ def test_builtins_are_built_anew():
 
 # ---- dict form ----
 
+
 def round_trip(s):
     return Sym.from_dict(s.to_dict()).to_dict()
 
@@ -247,7 +282,7 @@ def test_dict_round_trip(make):
 def test_dict_round_trip_of_every_field():
     s = Sym()
     for i, name in enumerate(TEXT_FIELDS):
-        setattr(s, name, f"t{i} \"\u00e9\"\n")
+        setattr(s, name, f't{i} "\u00e9"\n')
     for value, name in zip((-1.5, 0.0, float("inf"), 1e-300), NUMBER_FIELDS):
         setattr(s, name, value)
     s.kind = SymKind.Other("etf")
@@ -256,8 +291,9 @@ def test_dict_round_trip_of_every_field():
     assert repr(back) == repr(s)
 
 
-@pytest.mark.parametrize("text, debug", [("stock", "Stock"), ("crypto", "Crypto"), ("etf", 'Other("etf")'),
-                                         ("", 'Other("")')])
+@pytest.mark.parametrize(
+    "text, debug", [("stock", "Stock"), ("crypto", "Crypto"), ("etf", 'Other("etf")'), ("", 'Other("")')]
+)
 def test_other_kind_through_dict(text, debug):
     s = Sym()
     s.kind = SymKind.Other(text)

@@ -48,8 +48,15 @@ def test_from_str(text, expected):
 @pytest.mark.parametrize(
     "ctor, text",
     [
-        ("Years", "Y"), ("Months", "M"), ("Weeks", "W"), ("Days", "D"), ("Hours", "h"),
-        ("Minutes", "m"), ("Seconds", "s"), ("Ticks", "T"), ("Ranges", "R"),
+        ("Years", "Y"),
+        ("Months", "M"),
+        ("Weeks", "W"),
+        ("Days", "D"),
+        ("Hours", "h"),
+        ("Minutes", "m"),
+        ("Seconds", "s"),
+        ("Ticks", "T"),
+        ("Ranges", "R"),
     ],
 )
 def test_text_forms_read_back(ctor, text):
@@ -103,8 +110,9 @@ def test_from_duration(delta, expected):
     assert repr(Timeframe.from_duration(delta)) == expected
 
 
-@pytest.mark.parametrize("delta", [dt.timedelta(0), dt.timedelta(seconds=0.5), dt.timedelta(seconds=-1),
-                                   dt.timedelta(days=-400)])
+@pytest.mark.parametrize(
+    "delta", [dt.timedelta(0), dt.timedelta(seconds=0.5), dt.timedelta(seconds=-1), dt.timedelta(days=-400)]
+)
 def test_from_duration_below_one_second(delta):
     with pytest.raises(ValueError, match="^Invalid duration$"):
         Timeframe.from_duration(delta)
@@ -114,14 +122,29 @@ def test_from_duration_below_one_second(delta):
 
 # The length of each unit that has one: a year is 365 days, a month 30.
 UNIT_LENGTHS = {
-    "Years": dt.timedelta(days=365), "Months": dt.timedelta(days=30), "Weeks": dt.timedelta(weeks=1),
-    "Days": dt.timedelta(days=1), "Hours": dt.timedelta(hours=1), "Minutes": dt.timedelta(minutes=1),
+    "Years": dt.timedelta(days=365),
+    "Months": dt.timedelta(days=30),
+    "Weeks": dt.timedelta(weeks=1),
+    "Days": dt.timedelta(days=1),
+    "Hours": dt.timedelta(hours=1),
+    "Minutes": dt.timedelta(minutes=1),
     "Seconds": dt.timedelta(seconds=1),
 }
 
 
-@pytest.mark.parametrize("unit, count", [("Years", 1), ("Months", 1), ("Weeks", 2), ("Days", 3), ("Days", 0),
-                                         ("Hours", 5), ("Minutes", 7), ("Seconds", U64_MAX // 10**7)])
+@pytest.mark.parametrize(
+    "unit, count",
+    [
+        ("Years", 1),
+        ("Months", 1),
+        ("Weeks", 2),
+        ("Days", 3),
+        ("Days", 0),
+        ("Hours", 5),
+        ("Minutes", 7),
+        ("Seconds", U64_MAX // 10**7),
+    ],
+)
 def test_duration_is_the_count_of_unit_lengths(unit, count):
     assert getattr(Timeframe, unit)(count).duration == count * UNIT_LENGTHS[unit]
 
@@ -133,8 +156,15 @@ def test_duration_without_unit_length(tf):
 
 
 # The unit each unit's out-of-range fault names.
-RANGE_UNITS = {"Years": "days", "Months": "days", "Weeks": "weeks", "Days": "days", "Hours": "hours",
-               "Minutes": "minutes", "Seconds": "seconds"}
+RANGE_UNITS = {
+    "Years": "days",
+    "Months": "days",
+    "Weeks": "weeks",
+    "Days": "days",
+    "Hours": "hours",
+    "Minutes": "minutes",
+    "Seconds": "seconds",
+}
 
 
 @pytest.mark.parametrize("unit", UNIT_LENGTHS)

@@ -1,5 +1,6 @@
 """The committed Unicode tables: one stated version, regenerated only on
 purpose, and only from an interpreter with that version."""
+
 import importlib
 import sys
 import unicodedata
@@ -8,8 +9,10 @@ import pytest
 
 from conftest import ROOT, committed_table
 
-TABLES = [("gen_text_escape", "src/market/text_escape_table.inc"),
-          ("gen_display_width", "src/console/display_width_table.inc")]
+TABLES = [
+    ("gen_text_escape", "src/market/text_escape_table.inc"),
+    ("gen_display_width", "src/console/display_width_table.inc"),
+]
 
 
 @pytest.fixture

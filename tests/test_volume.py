@@ -1,13 +1,13 @@
 """Volume and breadth: Elder's force index, ease of movement, money flow index,
 Chaikin money flow, volume oscillator, advance/decline ratio, vortex."""
+
 import math
 
 import pytest
 
 import _lib
 from conftest import assert_values, collect_rows, columns
-from references import (
-    NAN, SIX_BARS, WALK, atr, back, div, ema, gappy_source, isnan, random_walk, sma, window_sum)
+from references import NAN, SIX_BARS, WALK, atr, back, div, ema, gappy_source, isnan, random_walk, sma, window_sum
 
 FORCE = _lib.Incr_fn_elder_force_index_119abf
 EASE = _lib.Incr_fn_ease_of_movement_edefae
@@ -23,20 +23,37 @@ SIX_CLOSE = columns(SIX_BARS)[3]
 # ---- worked cases on six bars ----
 
 WORKED = [
-    pytest.param(FORCE, dict(_6942_length=3),
-                 [NAN] * 3 + [1700 / 3, 0.5 * (1700 / 3) + 500, 0.5 * (0.5 * (1700 / 3) + 500) - 1500], id="force"),
+    pytest.param(
+        FORCE,
+        dict(_6942_length=3),
+        [NAN] * 3 + [1700 / 3, 0.5 * (1700 / 3) + 500, 0.5 * (0.5 * (1700 / 3) + 500) - 1500],
+        id="force",
+    ),
     pytest.param(EASE, dict(_6939_length=3), [NAN] * 3 + [1100 / 9, 1250 / 9, 100 / 3], id="ease"),
     # The first bar's volume × close is in both sums.
-    pytest.param(MFI, dict(_6936_src=SIX_CLOSE, _6937_length=3),
-                 [NAN, NAN, 100 - 100 / 7.8, 100.0, 100.0, 100 - 100 / (1 + 14500 / 7200)], id="mfi"),
-    pytest.param(CMF, dict(_6756_length=3),
-                 [NAN, NAN, 0.0, 200 / 900, (200 + 500 / 3) / 1200, (200 + 500 / 3 - 400) / 1500], id="cmf"),
-    pytest.param(VOLOSC, dict(_6845_short_length=2, _6846_long_length=3),
-                 [NAN, NAN, 25.0, 100 / 6, 12.5, 10.0], id="volume-oscillator"),
+    pytest.param(
+        MFI,
+        dict(_6936_src=SIX_CLOSE, _6937_length=3),
+        [NAN, NAN, 100 - 100 / 7.8, 100.0, 100.0, 100 - 100 / (1 + 14500 / 7200)],
+        id="mfi",
+    ),
+    pytest.param(
+        CMF,
+        dict(_6756_length=3),
+        [NAN, NAN, 0.0, 200 / 900, (200 + 500 / 3) / 1200, (200 + 500 / 3 - 400) / 1500],
+        id="cmf",
+    ),
+    pytest.param(
+        VOLOSC,
+        dict(_6845_short_length=2, _6846_long_length=3),
+        [NAN, NAN, 25.0, 100 / 6, 12.5, 10.0],
+        id="volume-oscillator",
+    ),
     # No declines: the count of advances; a close equal to the open advances.
     pytest.param(ADR, dict(_6864_length=3), [NAN, NAN, 3.0, 3.0, 3.0, 2.0], id="advance-decline"),
-    pytest.param(VORTEX, dict(_6851_length=3),
-                 [(NAN, NAN)] * 3 + [(1.375, 0.375), (14 / 9, 3 / 9), (1.0, 9 / 13)], id="vortex"),
+    pytest.param(
+        VORTEX, dict(_6851_length=3), [(NAN, NAN)] * 3 + [(1.375, 0.375), (14 / 9, 3 / 9), (1.0, 9 / 13)], id="vortex"
+    ),
 ]
 
 
@@ -127,6 +144,7 @@ def ref_cmf(n=20):
         if (c == h and c == lo) or h == lo:
             return 0.0
         return div(((c + c) - lo) - h, h - lo) * v
+
     flow = [mfv(HIGH[i], LOW[i], CLOSE[i], VOLUME[i]) for i in BARS]
     return [div(window_sum(flow, i, n), window_sum(VOLUME, i, n)) for i in BARS]
 
@@ -168,8 +186,9 @@ REFERENCES = [
     pytest.param(CMF, {}, ref_cmf, id="cmf"),
     pytest.param(CMF, dict(_6756_length=6), lambda: ref_cmf(6), id="cmf-6"),
     pytest.param(VOLOSC, {}, ref_volosc, id="volume-oscillator"),
-    pytest.param(VOLOSC, dict(_6845_short_length=12, _6846_long_length=4), lambda: ref_volosc(12, 4),
-                 id="volume-oscillator-12-4"),
+    pytest.param(
+        VOLOSC, dict(_6845_short_length=12, _6846_long_length=4), lambda: ref_volosc(12, 4), id="volume-oscillator-12-4"
+    ),
     pytest.param(ADR, {}, ref_adr, id="advance-decline"),
     pytest.param(ADR, dict(_6864_length=4), lambda: ref_adr(4), id="advance-decline-4"),
     pytest.param(VORTEX, {}, ref_vortex, id="vortex"),

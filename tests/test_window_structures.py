@@ -4,6 +4,7 @@ built on them against a plain rescan in Python, `collect` against a `next`
 loop, and the driving modes that make the kept state stale (lengths that
 change between calls, a reset, a shared cursor, two evaluations on one bar,
 store edits)."""
+
 import math
 import random
 
@@ -63,6 +64,7 @@ def store_of(bars):
 
 # ---- the plain rescan ----
 
+
 def scan(xs, n, highest):
     """The offset scan on the last element of `xs`, called once per element:
     the script loop over the offsets 1 … n − 1 (for n ≤ 0: 1, then 0),
@@ -103,23 +105,47 @@ SCANNED = {
     "lowestbars": (LOWESTBARS, "_6669_length", 14, lambda h, n: scan(column(h, 2), n, False)),
     "highest": (HIGHEST, "_6672_length", 14, lambda h, n: value(column(h, 2), n, True)),
     "lowest": (LOWEST, "_6675_length", 14, lambda h, n: value(column(h, 2), n, False)),
-    "donchian": (DONCHIAN, "_6794_length", 20, lambda h, n: (
-        value(column(h, 0), n, True), value(column(h, 1), n, False),
-        0.5 * (value(column(h, 1), n, False) + value(column(h, 0), n, True)))),
-    "williams": (WILLIAMS, "_6859_length", 14, lambda h, n: div(
-        100.0 * (h[-1][2] - value(column(h, 0), n, True)), value(column(h, 0), n, True) - value(column(h, 1), n, False))),
-    "aroon": (AROON, "_6717_length", 14, lambda h, n: (
-        aroon_line(scan(column(h, 0), n + 1, True), n), aroon_line(scan(column(h, 1), n + 1, False), n))),
+    "donchian": (
+        DONCHIAN,
+        "_6794_length",
+        20,
+        lambda h, n: (
+            value(column(h, 0), n, True),
+            value(column(h, 1), n, False),
+            0.5 * (value(column(h, 1), n, False) + value(column(h, 0), n, True)),
+        ),
+    ),
+    "williams": (
+        WILLIAMS,
+        "_6859_length",
+        14,
+        lambda h, n: div(
+            100.0 * (h[-1][2] - value(column(h, 0), n, True)),
+            value(column(h, 0), n, True) - value(column(h, 1), n, False),
+        ),
+    ),
+    "aroon": (
+        AROON,
+        "_6717_length",
+        14,
+        lambda h, n: (aroon_line(scan(column(h, 0), n + 1, True), n), aroon_line(scan(column(h, 1), n + 1, False), n)),
+    ),
 }
-SRC_KEYWORDS = {"highestbars": "_6665_src", "lowestbars": "_6668_src", "highest": "_6671_src",
-                "lowest": "_6674_src", "donchian": "_6793_src", "williams": "_6858_src"}
+SRC_KEYWORDS = {
+    "highestbars": "_6665_src",
+    "lowestbars": "_6668_src",
+    "highest": "_6671_src",
+    "lowest": "_6674_src",
+    "donchian": "_6793_src",
+    "williams": "_6858_src",
+}
 
 
 def reference(name, history, lengths):
     """The class's result on each evaluation, the evaluated bars and lengths
     given evaluation by evaluation."""
     _, _, default, one = SCANNED[name]
-    return [one(history[:i + 1], default if n is None else n) for i, n in enumerate(lengths)]
+    return [one(history[: i + 1], default if n is None else n) for i, n in enumerate(lengths)]
 
 
 def next_one(name, ind, bar, n):
@@ -155,8 +181,7 @@ def test_collect_next_and_the_rescan_agree(name, length):
 
 # Lengths for a `next` loop: runs of one length long enough for the kept
 # state to serve, broken by others, by lengths it does not serve and by na.
-CHANGING = ([40] * 30 + [3, 40, 41, 40, 40, None, 40, 0, 40, -1] + [33] * 20 + [80, 40] * 10
-            + [COUNT] * 3 + [40] * 27)
+CHANGING = [40] * 30 + [3, 40, 41, 40, 40, None, 40, 0, 40, -1] + [33] * 20 + [80, 40] * 10 + [COUNT] * 3 + [40] * 27
 
 
 @pytest.mark.parametrize("name", SCANNED)
@@ -217,6 +242,7 @@ def test_driving_modes_continue_one_history_per_object(name):
 
 # ---- the composites of the scans and the rank over long windows ----
 
+
 def connors_reference(src, n_c, bar_indices):
     """Connors RSI with defaults 3 and 2 and the rank of the previous n_c
     rates of change at or below the current one, gated by the bar index of
@@ -236,18 +262,37 @@ WALK_LENGTHS = [32, 64, 65, 150, len(WALK) - 1, len(WALK), len(WALK) + 1]
 
 
 @pytest.mark.parametrize("length", WALK_LENGTHS)
-@pytest.mark.parametrize("cls, kwargs, ref", [
-    pytest.param(WILLIAMS, lambda n: dict(_6858_src=SRC, _6859_length=n),
-                 lambda n: williams_reference(SRC, HIGH, LOW, n), id="williams"),
-    pytest.param(_lib.Incr_fn_stochastic_rsi_1581f9, lambda n: dict(_6820_src=SRC, _6821_stoch_length=n),
-                 lambda n: stoch_rsi_reference(SRC, n, 14, 3, 3), id="stochastic-rsi"),
-    pytest.param(AROON, lambda n: dict(_6717_length=n), lambda n: aroon_reference(HIGH, LOW, n), id="aroon"),
-    pytest.param(_lib.Incr_fn_choppiness_index_d4614b, lambda n: dict(_6772_length=n), ref_chop, id="choppiness"),
-    pytest.param(_lib.Incr_fn_chande_kroll_stop_5bcc8e, lambda n: dict(_6761_atr_length=n, _6763_stop_length=n),
-                 lambda n: ref_chande(n, 1.0, n), id="chande-kroll"),
-    pytest.param(CONNORS, lambda n: dict(_6779_src=SRC, _6782_roc_length=n),
-                 lambda n: connors_reference(SRC, n, range(len(SRC))), id="connors"),
-])
+@pytest.mark.parametrize(
+    "cls, kwargs, ref",
+    [
+        pytest.param(
+            WILLIAMS,
+            lambda n: dict(_6858_src=SRC, _6859_length=n),
+            lambda n: williams_reference(SRC, HIGH, LOW, n),
+            id="williams",
+        ),
+        pytest.param(
+            _lib.Incr_fn_stochastic_rsi_1581f9,
+            lambda n: dict(_6820_src=SRC, _6821_stoch_length=n),
+            lambda n: stoch_rsi_reference(SRC, n, 14, 3, 3),
+            id="stochastic-rsi",
+        ),
+        pytest.param(AROON, lambda n: dict(_6717_length=n), lambda n: aroon_reference(HIGH, LOW, n), id="aroon"),
+        pytest.param(_lib.Incr_fn_choppiness_index_d4614b, lambda n: dict(_6772_length=n), ref_chop, id="choppiness"),
+        pytest.param(
+            _lib.Incr_fn_chande_kroll_stop_5bcc8e,
+            lambda n: dict(_6761_atr_length=n, _6763_stop_length=n),
+            lambda n: ref_chande(n, 1.0, n),
+            id="chande-kroll",
+        ),
+        pytest.param(
+            CONNORS,
+            lambda n: dict(_6779_src=SRC, _6782_roc_length=n),
+            lambda n: connors_reference(SRC, n, range(len(SRC))),
+            id="connors",
+        ),
+    ],
+)
 def test_long_windows_match_the_whole_window_reference(cls, kwargs, ref, length):
     collected = collect_rows(cls, WALK, **kwargs(length))
     ctx = vc.Ctx(store_of(list(zip(HIGH, LOW, CLOSE))))
@@ -290,7 +335,7 @@ def test_connors_rank_across_resets_repeats_and_changing_lengths():
         seen.append(SRC_FINITE[ctx.bar_index])
         indices.append(ctx.bar_index)
         lengths.append(n)
-    expected = [connors_reference(seen[:i + 1], n, indices[:i + 1])[-1] for i, n in enumerate(lengths)]
+    expected = [connors_reference(seen[: i + 1], n, indices[: i + 1])[-1] for i, n in enumerate(lengths)]
     assert_values(got, expected, rel=1e-9, abs_=1e-9)
 
 

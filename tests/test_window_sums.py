@@ -1,6 +1,7 @@
 """Sums over a window in `collect`, where blocks of bars are evaluated
 together: every result, and the state later calls read, as a loop of `next`
 gives it, whatever drives the object."""
+
 import math
 import random
 
@@ -92,12 +93,15 @@ def test_collect_equals_a_next_loop(cls, options, length):
 
 # ---- against whole-window references ----
 
+
 def walk():
     closes = [row[3] for row in random_walk(33, count=600, gap_rate=0.03, flat_rate=0.0)]
     return [-0.0 if i % 50 == 9 else x for i, x in enumerate(closes)]
 
 
 WALK_SRC = walk()
+
+
 def linear(xs, n):
     return [wma(xs, i, n) for i in range(len(xs))]
 
@@ -127,6 +131,7 @@ def test_collect_matches_the_whole_window_reference(name, cls, options, length):
 
 
 # ---- driving modes ----
+
 
 def drive(cls, options, plan, replay):
     """The results of a plan of calls on two objects sharing one cursor; with
@@ -166,15 +171,42 @@ def plans(n):
     return {
         # blocks that start and end mid-window, after a warm-up in next
         "collect after next": [("next", 0, [n] * 37), ("collect", 0, n), ("push", 400), ("collect", 0, n)],
-        "lengths changed between next calls": [("next", 0, changing), ("collect", 0, n), ("push", 300),
-                                               ("collect", 0, 7)],
-        "store edits between collects": [("collect", 0, n), ("push", 250), ("collect", 0, n), ("pop",), ("pop",),
-                                         ("push", 20), ("collect", 0, n), ("reset",), ("push", 100),
-                                         ("collect", 0, n)],
-        "shared cursor": [("next", 0, [n] * 120), ("next", 1, [n] * 5), ("collect", 1, n), ("reset",),
-                          ("next", 0, [n] * 3), ("collect", 0, n), ("push", 300), ("collect", 1, n)],
-        "repeated evaluation of one bar": [("next", 0, [n] * 100), ("collect", 0, n), ("collect", 0, n),
-                                           ("next", 0, [n] * 2), ("push", 200), ("collect", 0, n)],
+        "lengths changed between next calls": [
+            ("next", 0, changing),
+            ("collect", 0, n),
+            ("push", 300),
+            ("collect", 0, 7),
+        ],
+        "store edits between collects": [
+            ("collect", 0, n),
+            ("push", 250),
+            ("collect", 0, n),
+            ("pop",),
+            ("pop",),
+            ("push", 20),
+            ("collect", 0, n),
+            ("reset",),
+            ("push", 100),
+            ("collect", 0, n),
+        ],
+        "shared cursor": [
+            ("next", 0, [n] * 120),
+            ("next", 1, [n] * 5),
+            ("collect", 1, n),
+            ("reset",),
+            ("next", 0, [n] * 3),
+            ("collect", 0, n),
+            ("push", 300),
+            ("collect", 1, n),
+        ],
+        "repeated evaluation of one bar": [
+            ("next", 0, [n] * 100),
+            ("collect", 0, n),
+            ("collect", 0, n),
+            ("next", 0, [n] * 2),
+            ("push", 200),
+            ("collect", 0, n),
+        ],
     }
 
 

@@ -1,4 +1,5 @@
 """Window extremes: highestbars, lowestbars, highest, lowest."""
+
 import math
 
 import pytest
@@ -15,33 +16,36 @@ HIGHEST = _lib.Incr_fn_highest_7a8c77
 LOWEST = _lib.Incr_fn_lowest_fb69c1
 
 
-@pytest.mark.parametrize("cls, src, length, expected", [
-    # ties go to the oldest bar
-    (HIGHESTBARS, [5, 7, 7], 3, [None, None, -1]),
-    (HIGHEST, [5, 7, 7], 3, [NAN, NAN, 7.0]),
-    (LOWESTBARS, [5, 7, 7], 3, [None, None, -2]),
-    (LOWEST, [5, 7, 7], 3, [NAN, NAN, 5.0]),
-    (LOWESTBARS, [2, 2, 3], 3, [None, None, -2]),
-    # a NaN current value: offset 0 and value NaN; a NaN inside the window is skipped
-    (HIGHESTBARS, [1, 2, NAN], 2, [None, 0, 0]),
-    (HIGHEST, [1, 2, NAN], 2, [NAN, 2.0, NAN]),
-    (HIGHESTBARS, [3, NAN, 1], 3, [None, None, -2]),
-    (LOWEST, [3, NAN, 4], 3, [NAN, NAN, 3.0]),
-    # leading NaN inputs still count toward the warm-up
-    (HIGHESTBARS, [NAN, NAN, 4], 3, [None, None, 0]),
-    # length 1: the current value from the first evaluation
-    (HIGHESTBARS, [3, 1, 2], 1, [0, 0, 0]),
-    (LOWEST, [3, 1, 2], 1, [3.0, 1.0, 2.0]),
-    # length 0 or negative: no warm-up; only the previous bar is compared,
-    # and only when it is strictly beyond the current one
-    (HIGHESTBARS, [1, 3, 2, 2, NAN, 1], 0, [0, 0, -1, 0, 0, 0]),
-    (LOWESTBARS, [1, 3, 2, 2, NAN, 1], -5, [0, -1, 0, 0, 0, 0]),
-    (HIGHEST, [1, 3, 2, 2], -1, [1.0, 3.0, 3.0, 2.0]),
-    (LOWESTBARS, [1, 3], -2**63, [0, -1]),
-    # a window longer than everything evaluated
-    (HIGHESTBARS, [1, 2, 3], 4, [None, None, None]),
-    (LOWEST, [1, 2, 3], 2**63 - 1, [NAN, NAN, NAN]),
-])
+@pytest.mark.parametrize(
+    "cls, src, length, expected",
+    [
+        # ties go to the oldest bar
+        (HIGHESTBARS, [5, 7, 7], 3, [None, None, -1]),
+        (HIGHEST, [5, 7, 7], 3, [NAN, NAN, 7.0]),
+        (LOWESTBARS, [5, 7, 7], 3, [None, None, -2]),
+        (LOWEST, [5, 7, 7], 3, [NAN, NAN, 5.0]),
+        (LOWESTBARS, [2, 2, 3], 3, [None, None, -2]),
+        # a NaN current value: offset 0 and value NaN; a NaN inside the window is skipped
+        (HIGHESTBARS, [1, 2, NAN], 2, [None, 0, 0]),
+        (HIGHEST, [1, 2, NAN], 2, [NAN, 2.0, NAN]),
+        (HIGHESTBARS, [3, NAN, 1], 3, [None, None, -2]),
+        (LOWEST, [3, NAN, 4], 3, [NAN, NAN, 3.0]),
+        # leading NaN inputs still count toward the warm-up
+        (HIGHESTBARS, [NAN, NAN, 4], 3, [None, None, 0]),
+        # length 1: the current value from the first evaluation
+        (HIGHESTBARS, [3, 1, 2], 1, [0, 0, 0]),
+        (LOWEST, [3, 1, 2], 1, [3.0, 1.0, 2.0]),
+        # length 0 or negative: no warm-up; only the previous bar is compared,
+        # and only when it is strictly beyond the current one
+        (HIGHESTBARS, [1, 3, 2, 2, NAN, 1], 0, [0, 0, -1, 0, 0, 0]),
+        (LOWESTBARS, [1, 3, 2, 2, NAN, 1], -5, [0, -1, 0, 0, 0, 0]),
+        (HIGHEST, [1, 3, 2, 2], -1, [1.0, 3.0, 3.0, 2.0]),
+        (LOWESTBARS, [1, 3], -(2**63), [0, -1]),
+        # a window longer than everything evaluated
+        (HIGHESTBARS, [1, 2, 3], 4, [None, None, None]),
+        (LOWEST, [1, 2, 3], 2**63 - 1, [NAN, NAN, NAN]),
+    ],
+)
 def test_worked_cases(cls, src, length, expected):
     assert_values(collect(cls, src, length), expected)
 
@@ -69,6 +73,7 @@ def test_history_continues_after_a_reset():
 
 
 # ---- against a whole-window reference ----
+
 
 def window(xs, i, n):
     """The last min(n, i + 1) inputs as seen on evaluation i, newest first."""

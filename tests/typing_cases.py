@@ -5,6 +5,7 @@ the stubs. Every line without an ignore comment must pass both; every line
 with `# type: ignore[<mypy code>]` must be refused by both, since each of them
 reports an ignore comment that silences nothing.
 """
+
 from array import array
 
 import numpy as np

@@ -13,6 +13,7 @@ A new member goes last, so it must be the last of `rt::About`
 The sections are then formatted with clang-format; run the script again with
 the same arguments and nothing changes.
 """
+
 import importlib.util
 import pathlib
 import re

@@ -20,6 +20,7 @@ modes: two objects on one cursor, a reset between collects, two `next` calls
 on one bar, lengths that change between `next` calls, and store edits
 between collects.
 """
+
 import argparse
 import math
 import os
@@ -35,6 +36,7 @@ FLOATS = (0.5, 2.0, -1.0, 0.0, math.nan)
 
 # ---- the child: one build ----
 
+
 def params_of(text_signature):
     items = [p.strip() for p in text_signature[1:-1].split(",")][1:]
     return [tuple(p.split("=")) for p in items]
@@ -42,6 +44,7 @@ def params_of(text_signature):
 
 def kinds_of(cls, vz, store):
     """keyword -> series, value, condition, int, float or bool."""
+
     def refuses(**kwargs):
         try:
             cls(vz.Ctx(store.copy())).collect(**kwargs)
@@ -169,7 +172,7 @@ def run_child(n, quick):
             lists, per_bar = {}, [dict() for _ in range(n)]
             for j, (k, kind) in enumerate(kinds.items()):
                 if kind == "series":
-                    vals = floats[j + shift:] + floats[:j + shift]
+                    vals = floats[j + shift :] + floats[: j + shift]
                 elif kind == "condition":
                     vals = conds
                 elif kind == "value":
@@ -189,7 +192,8 @@ def run_child(n, quick):
             for oname, opts in option_sets(kinds, n, quick):
                 key = (cname, dname, oname)
                 record[key + ("collect",)] = attempt(
-                    lambda: cls(vz.Ctx(vz.Ohlcv.from_bars(bars))).collect(**lists, **opts))
+                    lambda: cls(vz.Ctx(vz.Ohlcv.from_bars(bars))).collect(**lists, **opts)
+                )
 
                 def next_loop():
                     ctx = vz.Ctx(vz.Ohlcv.from_bars(bars))
@@ -269,20 +273,21 @@ def modes(vz, cls, kinds, bars, lists, per_bar, n):
     ctx = vz.Ctx(store)
     ind = cls(ctx)
     res = [attempt(lambda: ind.collect(**lists))]
-    store.push_many(bars[n // 2: n // 2 + 10])
+    store.push_many(bars[n // 2 : n // 2 + 10])
     res.append(attempt(lambda: ind.collect(**lists)))
     store.pop()
     store.pop()
-    store.push_many(bars[: 15])
+    store.push_many(bars[:15])
     res.append(attempt(lambda: ind.collect(**lists)))
     ctx.reset()
-    store.push_many(bars[n // 2:])
+    store.push_many(bars[n // 2 :])
     res.append(attempt(lambda: ind.collect(**lists)))
     out["store edits"] = res
     return tuple(sorted((k, tuple(v)) for k, v in out.items()))
 
 
 # ---- the parent: two builds compared ----
+
 
 def run_build(path, n, quick):
     env = dict(os.environ, PYTHONPATH=path)
@@ -360,8 +365,10 @@ def main():
     if len(problems) > 50:
         print(f"... and {len(problems) - 50} more")
     classes = len(old["classes"])
-    print(f"{classes} classes, {cases} cases over {args.bars} bars: "
-          + ("no difference" if not problems else f"{len(problems)} differ"))
+    print(
+        f"{classes} classes, {cases} cases over {args.bars} bars: "
+        + ("no difference" if not problems else f"{len(problems)} differ")
+    )
     return 1 if problems else 0
 
 

@@ -5,14 +5,14 @@ Usage: gen_display_width.py [--force] [OUTPUT]   (default src/console/display_wi
 The tables come from the running interpreter's `unicodedata`, which must have
 the Unicode version of tools/unicode_tables.py.
 """
+
 import unicodedata
 
 import unicode_tables
 
 # Unassigned code points of these blocks are reserved for ideographs, which
 # the East Asian Width property gives the default width W.
-DEFAULT_WIDE_BLOCKS = ((0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xF900, 0xFAFF),
-                       (0x20000, 0x2FFFD), (0x30000, 0x3FFFD))
+DEFAULT_WIDE_BLOCKS = ((0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xF900, 0xFAFF), (0x20000, 0x2FFFD), (0x30000, 0x3FFFD))
 
 # Combining and enclosing marks (variation selectors among them), format
 # characters (zero-width joiner and non-joiner, bidi controls) and controls.
@@ -43,9 +43,11 @@ def classify(cp):
 def render():
     classes = [classify(cp) for cp in range(0x110000)]
     table = unicode_tables.range_table
-    return (unicode_tables.header("gen_display_width.py")
-            + table("CodeRange", "zero_width_ranges", unicode_tables.merged_ranges(c == "zero" for c in classes))
-            + table("CodeRange", "wide_ranges", unicode_tables.merged_ranges(c == "wide" for c in classes)))
+    return (
+        unicode_tables.header("gen_display_width.py")
+        + table("CodeRange", "zero_width_ranges", unicode_tables.merged_ranges(c == "zero" for c in classes))
+        + table("CodeRange", "wide_ranges", unicode_tables.merged_ranges(c == "wide" for c in classes))
+    )
 
 
 if __name__ == "__main__":

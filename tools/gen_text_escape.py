@@ -7,6 +7,7 @@ it is a grapheme extender (it would otherwise fuse with the quote or the
 character before it). Both sets come from the running interpreter's
 `unicodedata`, which must have the Unicode version of tools/unicode_tables.py.
 """
+
 import unicodedata
 
 import unicode_tables
@@ -23,13 +24,31 @@ import unicode_tables
 # not Grapheme_Extend: the modifiers are printable symbols and stand as they
 # are; the joiner is a format character and is escaped as non-printable.
 OTHER_GRAPHEME_EXTEND = (
-    (0x09BE, 0x09BE), (0x09D7, 0x09D7), (0x0B3E, 0x0B3E), (0x0B57, 0x0B57),
-    (0x0BBE, 0x0BBE), (0x0BD7, 0x0BD7), (0x0CC2, 0x0CC2), (0x0CD5, 0x0CD6),
-    (0x0D3E, 0x0D3E), (0x0D57, 0x0D57), (0x0DCF, 0x0DCF), (0x0DDF, 0x0DDF),
-    (0x1B35, 0x1B35), (0x200C, 0x200C), (0x302E, 0x302F), (0xFF9E, 0xFF9F),
-    (0x1133E, 0x1133E), (0x11357, 0x11357), (0x114B0, 0x114B0),
-    (0x114BD, 0x114BD), (0x115AF, 0x115AF), (0x11930, 0x11930),
-    (0x1D165, 0x1D165), (0x1D16E, 0x1D172), (0xE0020, 0xE007F),
+    (0x09BE, 0x09BE),
+    (0x09D7, 0x09D7),
+    (0x0B3E, 0x0B3E),
+    (0x0B57, 0x0B57),
+    (0x0BBE, 0x0BBE),
+    (0x0BD7, 0x0BD7),
+    (0x0CC2, 0x0CC2),
+    (0x0CD5, 0x0CD6),
+    (0x0D3E, 0x0D3E),
+    (0x0D57, 0x0D57),
+    (0x0DCF, 0x0DCF),
+    (0x0DDF, 0x0DDF),
+    (0x1B35, 0x1B35),
+    (0x200C, 0x200C),
+    (0x302E, 0x302F),
+    (0xFF9E, 0xFF9F),
+    (0x1133E, 0x1133E),
+    (0x11357, 0x11357),
+    (0x114B0, 0x114B0),
+    (0x114BD, 0x114BD),
+    (0x115AF, 0x115AF),
+    (0x11930, 0x11930),
+    (0x1D165, 0x1D165),
+    (0x1D16E, 0x1D172),
+    (0xE0020, 0xE007F),
 )
 
 GRAPHEME_EXTEND_CATEGORIES = {"Mn", "Me"}
@@ -57,8 +76,9 @@ def escaped(cp, extra_extenders):
 def render():
     extra = other_grapheme_extend()
     ranges = unicode_tables.merged_ranges(escaped(cp, extra) for cp in range(0x110000))
-    return unicode_tables.header("gen_text_escape.py") + unicode_tables.range_table("EscapeRange", "escaped_ranges",
-                                                                                      ranges)
+    return unicode_tables.header("gen_text_escape.py") + unicode_tables.range_table(
+        "EscapeRange", "escaped_ranges", ranges
+    )
 
 
 if __name__ == "__main__":

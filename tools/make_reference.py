@@ -16,6 +16,7 @@ render from it and check the module against it; `--check` runs PROGRAM,
 writes nothing, and exits with 1 when the committed JSON, stub or README is
 not what the sections give.
 """
+
 import json
 import pathlib
 import re
@@ -68,6 +69,7 @@ def parse_signature(text):
 class Param(NamedTuple):
     """A parameter as its section declares it; `name` is the keyword
     without its `_<number>_`."""
+
     keyword: str
     name: str
     kind: str
@@ -78,6 +80,7 @@ class Param(NamedTuple):
 class Entry(NamedTuple):
     """One class: its catalog row, its parameters, its result as (name,
     kind) pairs (empty for the main-script class) and its reference prose."""
+
     row: object
     params: list
     result: tuple
@@ -91,8 +94,9 @@ def described(program=DESCRIBE):
     """The JSON text that the declaration program prints."""
     program = pathlib.Path(program)
     if not program.exists():
-        raise SystemExit(f"{program} does not exist: build the vuzad_describe target, or name the program "
-                         "with --describe")
+        raise SystemExit(
+            f"{program} does not exist: build the vuzad_describe target, or name the program with --describe"
+        )
     return subprocess.run([str(program)], check=True, capture_output=True, text=True, encoding="utf-8").stdout
 
 
@@ -115,8 +119,7 @@ def classes(text=None):
                 raise SystemExit(f"{c['name']}: {p['keyword']} is not a numbered keyword")
             params.append(Param(p["keyword"], match.group(1), p["kind"], p["default"], p["meaning"]))
         result = tuple((r["name"], r["kind"]) for r in c["result"])
-        out.append(Entry(rows[c["name"]], params, result, c["computes"], c["warmup"], c["na"],
-                         c["missing"]))
+        out.append(Entry(rows[c["name"]], params, result, c["computes"], c["warmup"], c["na"], c["missing"]))
     return out
 
 
@@ -136,17 +139,21 @@ def describe_param(param, method):
         if method == "next":
             how = "for this bar, omitted: NaN"
         else:
-            how = ("a sequence (a list, ndarray, `array('d')` or pandas Series) read at absolute bar "
-                   "indices: bar i takes element i (NaN past its end), "
-                   "whatever the cursor's position, so pass whole columns such as `ohlcv.close`; omitted: NaN "
-                   "on every bar")
+            how = (
+                "a sequence (a list, ndarray, `array('d')` or pandas Series) read at absolute bar "
+                "indices: bar i takes element i (NaN past its end), "
+                "whatever the cursor's position, so pass whole columns such as `ohlcv.close`; omitted: NaN "
+                "on every bar"
+            )
     elif param.kind == "condition":
         if method == "next":
             how = "for this bar, omitted or None: na"
         else:
-            how = ("a sequence (a list, ndarray or pandas Series) read at absolute bar indices: bar i "
-                   "takes element i (None past its end); "
-                   "omitted: na on every bar")
+            how = (
+                "a sequence (a list, ndarray or pandas Series) read at absolute bar indices: bar i "
+                "takes element i (None past its end); "
+                "omitted: na on every bar"
+            )
     elif param.kind == "value":
         how = "one float for every bar; omitted: NaN"
     elif param.default is None:
@@ -195,8 +202,14 @@ def docstring(paragraphs, by, width=88):
             continue
         lead = " " * (len(text) - len(text.lstrip()))
         hang = lead + ("    " if lead else "")
-        lines += textwrap.wrap(text.strip(), width - by, initial_indent=lead, subsequent_indent=hang,
-                               break_on_hyphens=False, break_long_words=False)
+        lines += textwrap.wrap(
+            text.strip(),
+            width - by,
+            initial_indent=lead,
+            subsequent_indent=hang,
+            break_on_hyphens=False,
+            break_long_words=False,
+        )
     lines[0] = '"""' + lines[0]
     if len(lines) == 1 and len(lines[0]) + 3 + by <= width:
         lines[0] += '"""'
@@ -218,20 +231,29 @@ def method_stub(entry, method):
     if len(lines[0]) > 84:
         lines = [f"def {method}("] + [f"    {arg}," for arg in args] + [f") -> {returns}:"]
     if method == "next":
-        doc = ["Evaluates the bar under the cursor once; the cursor does not move.", "",
-               "Step the cursor first (`ctx.next()`, iterating the `Ctx`, or a `Backtest`); every call is one "
-               "evaluation, so two calls on one bar feed that bar twice."]
+        doc = [
+            "Evaluates the bar under the cursor once; the cursor does not move.",
+            "",
+            "Step the cursor first (`ctx.next()`, iterating the `Ctx`, or a `Backtest`); every call is one "
+            "evaluation, so two calls on one bar feed that bar twice.",
+        ]
     else:
-        doc = ["Steps the shared cursor to each remaining bar and evaluates it.", "",
-               "Returns one result per bar stepped, or an empty result when the cursor already stands on the "
-               "last bar; every object on the same cursor sees it move."]
+        doc = [
+            "Steps the shared cursor to each remaining bar and evaluates it.",
+            "",
+            "Returns one result per bar stepped, or an empty result when the cursor already stands on the "
+            "last bar; every object on the same cursor sees it move.",
+        ]
     if entry.params:
         doc += ["", "Args:"]
         doc += [f"    {param.keyword}: {describe_param(param, method)}" for param in entry.params]
     doc += ["", "Returns:"]
     if not entry.result:
-        doc.append("    None." if method == "next" else
-                   '    {"alerts": [], "locals": {}}: the script raises no alert and keeps no locals.')
+        doc.append(
+            "    None."
+            if method == "next"
+            else '    {"alerts": [], "locals": {}}: the script raises no alert and keeps no locals.'
+        )
     elif method == "next":
         doc.append(f"    {result_doc(entry.result)}.")
     else:
@@ -241,8 +263,7 @@ def method_stub(entry, method):
 
 def class_stub(entry):
     row = entry.row
-    doc = [f"{row.name}.", "", entry.computes, "",
-           f"Warm-up: {entry.warmup}.", f"na: {entry.na}."]
+    doc = [f"{row.name}.", "", entry.computes, "", f"Warm-up: {entry.warmup}.", f"na: {entry.na}."]
     if entry.missing:
         doc.append(f"After a NaN: {entry.missing}.")
     if len(entry.result) > 1:
@@ -296,9 +317,13 @@ def render_table(entries):
         by_family.setdefault(entry.row.family, []).append(entry)
     lines = [BEGIN]
     for family in FAMILIES:
-        lines += ["", f"#### {family}", "",
-                  "| indicator | class | parameters (defaults) | result | warm-up | after a NaN |",
-                  "|---|---|---|---|---|---|"]
+        lines += [
+            "",
+            f"#### {family}",
+            "",
+            "| indicator | class | parameters (defaults) | result | warm-up | after a NaN |",
+            "|---|---|---|---|---|---|",
+        ]
         for entry in by_family[family]:
             row = entry.row
             shown = []
@@ -310,8 +335,10 @@ def render_table(entries):
                 else:
                     shown.append(f"`{param.keyword}={param.default!r}`")
             result = result_words(entry.result, False) if entry.result else "None; `collect`: a dict"
-            lines.append(f"| {row.name} | `{row.cls}` | {', '.join(shown) or 'none'} | {result} | {entry.warmup} "
-                         f"| {entry.missing or 'none'} |")
+            lines.append(
+                f"| {row.name} | `{row.cls}` | {', '.join(shown) or 'none'} | {result} | {entry.warmup} "
+                f"| {entry.missing or 'none'} |"
+            )
     lines += ["", END]
     return "\n".join(lines)
 
@@ -350,8 +377,11 @@ def main(argv):
         raise SystemExit(__doc__)
     declarations = described(program)
     entries = classes(declarations)
-    outputs = ((DECLARATIONS, declarations), (STUB, render_stub(entries)),
-               (README, readme_with_table(README.read_text(encoding="utf-8"), entries)))
+    outputs = (
+        (DECLARATIONS, declarations),
+        (STUB, render_stub(entries)),
+        (README, readme_with_table(README.read_text(encoding="utf-8"), entries)),
+    )
     stale = [p for p, text in outputs if not p.exists() or p.read_text(encoding="utf-8") != text]
     if check:
         for p in stale:

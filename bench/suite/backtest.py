@@ -32,6 +32,7 @@ def next_bar(flags):
 def ours_setup(market):
     def setup():
         return (vc.Backtest(vc.Ctx(market.store), initial_capital=CASH),)
+
     return setup
 
 
@@ -39,6 +40,7 @@ def ours_run(signals):
     def run(bt):
         bt.signal_list(signals)
         return bt
+
     return run
 
 
@@ -52,14 +54,29 @@ def run_vectorbt(bench, market):
     signals = signal_list(market.up, market.down)
     ours, ours_bt = best_of(bench.repeat, ours_run(signals), ours_setup(market))
     floor, floor_key = signal_scan_floor(bench, signals)
-    row = bench.add(Row("Backtest.signal_list (crossover)", market.n, ours, floor=floor, floor_key=floor_key,
-                        peer="vectorbt Portfolio.from_signals"))
-    bench.goal("Backtest.signal_list (crossover): at most 40 ns per bar", ours / market.n * 1e9, 40.0,
-               unit="ns/bar")
+    row = bench.add(
+        Row(
+            "Backtest.signal_list (crossover)",
+            market.n,
+            ours,
+            floor=floor,
+            floor_key=floor_key,
+            peer="vectorbt Portfolio.from_signals",
+        )
+    )
+    bench.goal("Backtest.signal_list (crossover): at most 40 ns per bar", ours / market.n * 1e9, 40.0, unit="ns/bar")
     list_floor, list_key = bench.list_floor(market.close)
     ours_list, equity = best_of(bench.repeat, lambda bt: ours_run(signals)(bt).equity_list, ours_setup(market))
-    row_list = bench.add(Row("  ... + equity_list", market.n, ours_list, floor=list_floor, floor_key=list_key,
-                             peer="vectorbt from_signals + value().tolist()"))
+    row_list = bench.add(
+        Row(
+            "  ... + equity_list",
+            market.n,
+            ours_list,
+            floor=list_floor,
+            floor_key=list_key,
+            peer="vectorbt from_signals + value().tolist()",
+        )
+    )
     vbt = bench.peers.get("vectorbt")
     if vbt is None:
         row.peer_missing = row_list.peer_missing = "not installed"
@@ -70,24 +87,41 @@ def run_vectorbt(bench, market):
 
     def from_signals(count=None):
         cut = slice(None, count)
-        return vbt.Portfolio.from_signals(market.close[cut], entries=entries[cut], short_entries=short_entries[cut],
-                                          price=opens[cut], size=1.0, size_type="amount", init_cash=CASH, fees=0.0,
-                                          freq="1min")
+        return vbt.Portfolio.from_signals(
+            market.close[cut],
+            entries=entries[cut],
+            short_entries=short_entries[cut],
+            price=opens[cut],
+            size=1.0,
+            size_type="amount",
+            init_cash=CASH,
+            fees=0.0,
+            freq="1min",
+        )
 
     start = time.perf_counter()
     from_signals(COMPILE_BARS)
     compile_seconds = time.perf_counter() - start
-    bench.add(Row("  vectorbt compile, first call", COMPILE_BARS, None,
-                  peer="vectorbt from_signals, first call", peer_value=compile_seconds))
+    bench.add(
+        Row(
+            "  vectorbt compile, first call",
+            COMPILE_BARS,
+            None,
+            peer="vectorbt from_signals, first call",
+            peer_value=compile_seconds,
+        )
+    )
     row.peer_value, pf = best_of(bench.repeat, from_signals)
-    bench.goal("Backtest.signal_list: faster than vectorbt from_signals", ratio(ours, row.peer_value), 1.0,
-               below=True)
+    bench.goal("Backtest.signal_list: faster than vectorbt from_signals", ratio(ours, row.peer_value), 1.0, below=True)
     value = pf.value()
     curve = agree(ours_bt.equity_list, value.to_numpy())
-    row.check = trades_agree(curve, len(ours_bt.closed_trades) + len(ours_bt.open_trades), int(pf.trades.count()),
-                             "trades (closed and open)")
-    row.notes.append(f"equity at every close; vectorbt's first call ({compile_seconds:.1f} s in this run: "
-                     "compiling, or loading its on-disk compile cache) is excluded")
+    row.check = trades_agree(
+        curve, len(ours_bt.closed_trades) + len(ours_bt.open_trades), int(pf.trades.count()), "trades (closed and open)"
+    )
+    row.notes.append(
+        f"equity at every close; vectorbt's first call ({compile_seconds:.1f} s in this run: "
+        "compiling, or loading its on-disk compile cache) is excluded"
+    )
     row_list.peer_value, their_equity = best_of(bench.repeat, lambda: from_signals().value().tolist())
     row_list.check = agree(equity, their_equity)
 
@@ -102,10 +136,16 @@ def run_backtesting_py(bench, market):
     if lib is None:
         row.peer_missing = "not installed"
         return
-    frame = pd.DataFrame({"Open": market.frame["open"].to_numpy(), "High": market.frame["high"].to_numpy(),
-                          "Low": market.frame["low"].to_numpy(), "Close": market.close,
-                          "Volume": market.frame["volume"].to_numpy()},
-                         index=pd.DatetimeIndex(market.frame["open_time"]).tz_localize(None))
+    frame = pd.DataFrame(
+        {
+            "Open": market.frame["open"].to_numpy(),
+            "High": market.frame["high"].to_numpy(),
+            "Low": market.frame["low"].to_numpy(),
+            "Close": market.close,
+            "Volume": market.frame["volume"].to_numpy(),
+        },
+        index=pd.DatetimeIndex(market.frame["open_time"]).tz_localize(None),
+    )
     up, down = market.up, market.down
 
     class Crossover(lib.Strategy):
@@ -129,8 +169,9 @@ def run_backtesting_py(bench, market):
     row.peer_value, stats = best_of(bench.slow_repeat, run)
     curve = agree(bt.equity_list, stats["_equity_curve"]["Equity"].to_numpy())
     row.check = trades_agree(curve, len(bt.closed_trades), int(stats["# Trades"]), "closed trades")
-    row.notes.append("backtesting.py calls the strategy's next() from Python on every bar and computes its "
-                     "statistics in run()")
+    row.notes.append(
+        "backtesting.py calls the strategy's next() from Python on every bar and computes its statistics in run()"
+    )
 
 
 def signal_scan_floor(bench, signals):
@@ -154,8 +195,15 @@ def run_drivers(bench, market):
 
     ours, bt = best_of(bench.repeat, run_dict, ours_setup(market))
     dict_floor, _ = best_of(bench.repeat, lambda: list(by_bar.items()))
-    row = bench.add(Row("Backtest.signal_dict (crossover)", n, ours, floor=dict_floor,
-                        floor_key=bench.floor_key("one pass over the signal dict (list(d.items()))")))
+    row = bench.add(
+        Row(
+            "Backtest.signal_dict (crossover)",
+            n,
+            ours,
+            floor=dict_floor,
+            floor_key=bench.floor_key("one pass over the signal dict (list(d.items()))"),
+        )
+    )
     reference = vc.Backtest(vc.Ctx(market.store), initial_capital=CASH)
     reference.signal_list(signals)
     row.check = agree(bt.equity_list, reference.equity_list, rtol=0.0, atol=0.0)

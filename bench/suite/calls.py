@@ -13,9 +13,11 @@ from .measure import Row, ratio
 # The cursor stands on the store's one bar: every call evaluates that bar
 # again and grows the histories by one element, so the loop count is fixed
 # (a few hundred thousand calls hold some tens of MB).
-SETUP = ("import vuzad_core as vc, _lib; "
-         "ctx = vc.Ctx(vc.Ohlcv.from_bars([vc.OhlcvBar(open=1.0, high=2.0, low=0.5, close=1.5, volume=1.0)])); "
-         "ind = _lib.Incr_fn_sma_37499f(ctx); d = {}")
+SETUP = (
+    "import vuzad_core as vc, _lib; "
+    "ctx = vc.Ctx(vc.Ohlcv.from_bars([vc.OhlcvBar(open=1.0, high=2.0, low=0.5, close=1.5, volume=1.0)])); "
+    "ind = _lib.Incr_fn_sma_37499f(ctx); d = {}"
+)
 OURS = [("positional", "ind.next(1.0, 14)"), ("keyword", "ind.next(_6679_src=1.0, _6680_length=14)")]
 BUILTIN = "d.get(1.0, 14)"
 # TA-Lib's streaming API: a handle opened on a history, then fed one bar per
@@ -28,8 +30,12 @@ UNIT = {"nsec": 1e-9, "usec": 1e-6, "msec": 1e-3, "sec": 1.0}
 
 def timeit(stmt, loops, repeat, setup=SETUP):
     """Seconds per call: the best of `repeat` runs of `loops` calls."""
-    out = subprocess.run([sys.executable, "-m", "timeit", "-n", str(loops), "-r", str(repeat), "-s", setup, stmt],
-                         capture_output=True, text=True, timeout=600)
+    out = subprocess.run(
+        [sys.executable, "-m", "timeit", "-n", str(loops), "-r", str(repeat), "-s", setup, stmt],
+        capture_output=True,
+        text=True,
+        timeout=600,
+    )
     found = re.search(r"best of \d+: ([\d.]+) (nsec|usec|msec|sec) per loop", out.stdout)
     if out.returncode != 0 or not found:
         raise RuntimeError(f"timeit failed for {stmt!r}: {out.stderr.strip() or out.stdout.strip()}")
@@ -42,6 +48,7 @@ def talib_handle(bench):
     if talib is None:
         return "not installed"
     import talib.stream
+
     if not hasattr(talib.stream.SMA, "update"):
         return "no stream handle"
     return None
@@ -58,8 +65,15 @@ def run(bench):
         row = bench.add(Row(stmt, 0, ours, peer="{}.get(1.0, 14)", peer_value=builtin))
         row.notes.append(how)
         bench.goal(f"next {kind}: at most 2.5x {{}}.get(x, 14)", ratio(ours, builtin), 2.5)
-        row = bench.add(Row(f"  ... {kind}", 0, ours, peer="TA-Lib stream.SMA handle .update(1.0)",
-                            peer_value=update, peer_missing=missing or ""))
+        row = bench.add(
+            Row(
+                f"  ... {kind}",
+                0,
+                ours,
+                peer="TA-Lib stream.SMA handle .update(1.0)",
+                peer_value=update,
+                peer_missing=missing or "",
+            )
+        )
         row.notes.append("TA-Lib's handle keeps its own window and takes one bar per call")
-        bench.goal(f"next {kind}: faster than TA-Lib's stream handle update", ratio(ours, update), 1.0,
-                   below=True)
+        bench.goal(f"next {kind}: faster than TA-Lib's stream handle update", ratio(ours, update), 1.0, below=True)

@@ -21,13 +21,14 @@ SKIPPED = {"Incr_fn_main_975405"}
 
 
 def classes():
-    return [(name, getattr(_lib, name)) for name in sorted(dir(_lib))
-            if name.startswith("Incr_fn_") and name not in SKIPPED]
+    return [
+        (name, getattr(_lib, name)) for name in sorted(dir(_lib)) if name.startswith("Incr_fn_") and name not in SKIPPED
+    ]
 
 
 def short_name(name):
     """Incr_fn_stochastic_rsi_1581f9 -> stochastic_rsi"""
-    return name[len("Incr_fn_"):].rsplit("_", 1)[0]
+    return name[len("Incr_fn_") :].rsplit("_", 1)[0]
 
 
 def floor_of(market, out):
@@ -50,5 +51,12 @@ def run(bench):
                 make_floor, key = floor_of(market, out)
             floor = min(floor, best_of(1, make_floor)[0])
         args = ", ".join(["src"] * len(sources))
-        bench.add(Row(f"  {short_name(name)}.collect({args})", market.n, ours, floor=floor,
-                      floor_key=bench.floor_key(key + ", timed in alternation with the class")))
+        bench.add(
+            Row(
+                f"  {short_name(name)}.collect({args})",
+                market.n,
+                ours,
+                floor=floor,
+                floor_key=bench.floor_key(key + ", timed in alternation with the class"),
+            )
+        )

@@ -25,21 +25,23 @@ def make_frame(n, seed=SEED):
     open_ *= 1.0 + rng.standard_normal(n) * 0.0002
     wicks = np.abs(rng.standard_normal((2, n))) * 0.0005
     open_time = pd.date_range("2020-01-01", periods=n, freq="min", tz="UTC")
-    return pd.DataFrame({
-        "open_time": open_time,
-        "close_time": open_time + pd.Timedelta(minutes=1),
-        "open": open_,
-        "high": np.maximum(open_, close) * (1.0 + wicks[0]),
-        "low": np.minimum(open_, close) * (1.0 - wicks[1]),
-        "close": close,
-        "volume": rng.uniform(1.0, 1000.0, n),
-    })
+    return pd.DataFrame(
+        {
+            "open_time": open_time,
+            "close_time": open_time + pd.Timedelta(minutes=1),
+            "open": open_,
+            "high": np.maximum(open_, close) * (1.0 + wicks[0]),
+            "low": np.minimum(open_, close) * (1.0 - wicks[1]),
+            "close": close,
+            "volume": rng.uniform(1.0, 1000.0, n),
+        }
+    )
 
 
 def moving_average(x, length):
     total = np.cumsum(np.concatenate(([0.0], x)))
     out = np.full(len(x), np.nan)
-    out[length - 1:] = (total[length:] - total[:-length]) / length
+    out[length - 1 :] = (total[length:] - total[:-length]) / length
     return out
 
 
@@ -89,6 +91,13 @@ class Market:
 
     def head(self, count):
         """The same data cut to its first `count` bars."""
-        return Market(count, min(self.slow_n, count), self.frame.iloc[:count].reset_index(drop=True),
-                      self.store.head(count), self.close[:count], self.src[:count], self.up[:count],
-                      self.down[:count])
+        return Market(
+            count,
+            min(self.slow_n, count),
+            self.frame.iloc[:count].reset_index(drop=True),
+            self.store.head(count),
+            self.close[:count],
+            self.src[:count],
+            self.up[:count],
+            self.down[:count],
+        )

@@ -10,8 +10,12 @@ from .measure import Row, agree, best_of
 # (label, class, talipp class, first bar compared). talipp's RSI seeds its
 # averages with n - 1 changes rather than n, so it is compared once the seeds
 # have faded.
-CASES = [("sma", SMA, "SMA", 0), ("ema", EMA, "EMA", 0), ("rma", RMA, "SMMA", 0),
-         ("rsi", RSI, "RSI", LENGTH + seed_fade_bars(LENGTH))]
+CASES = [
+    ("sma", SMA, "SMA", 0),
+    ("ema", EMA, "EMA", 0),
+    ("rma", RMA, "SMMA", 0),
+    ("rsi", RSI, "RSI", LENGTH + seed_fade_bars(LENGTH)),
+]
 
 
 def ours_loop(step, evaluate, src):
@@ -49,16 +53,26 @@ def run(bench):
     src = market.src
     talipp = bench.peers.get("talipp")
     floor, _ = best_of(bench.repeat, lambda: floor_loop(src))
-    key = bench.floor_key(f"a loop of two no-op method calls per bar ([].clear(), {{}}.get(x, {LENGTH})), "
-                          "results appended to a list")
+    key = bench.floor_key(
+        f"a loop of two no-op method calls per bar ([].clear(), {{}}.get(x, {LENGTH})), results appended to a list"
+    )
     for label, cls, peer_cls, start in CASES:
+
         def setup():
             ctx = vc.Ctx(market.store)
             return ctx.next, cls(ctx).next
 
         ours, out = best_of(bench.repeat, lambda step, evaluate: ours_loop(step, evaluate, src), setup)
-        row = bench.add(Row(f"ctx.next() + {label}.next(x, {LENGTH})", market.n, ours, floor=floor, floor_key=key,
-                            peer=f"talipp {peer_cls}({LENGTH}).add(x)"))
+        row = bench.add(
+            Row(
+                f"ctx.next() + {label}.next(x, {LENGTH})",
+                market.n,
+                ours,
+                floor=floor,
+                floor_key=key,
+                peer=f"talipp {peer_cls}({LENGTH}).add(x)",
+            )
+        )
         if talipp is None:
             row.peer_missing = "not installed"
             continue

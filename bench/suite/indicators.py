@@ -37,6 +37,7 @@ def seed_fade_bars(length):
 
 def timed_collect(bench, cls, market, *args):
     """(best seconds, result) of `cls(ctx).collect(*args)` on a fresh cursor."""
+
     def setup():
         return (cls(vc.Ctx(market.store)),)
 
@@ -50,8 +51,14 @@ BATCH = [
     ("ema", EMA, "EMA", LENGTH, 0, "both seeded by the mean of the first n values"),
     # TA-Lib has no running average of its own; its EMA with period 2n - 1 is
     # the same recursion (factor 1/n), seeded over 2n - 1 values instead of n.
-    ("rma", RMA, "EMA", 2 * LENGTH - 1, 2 * LENGTH - 2 + seed_fade_bars(LENGTH),
-     f"EMA({2 * LENGTH - 1}) is the recursion with factor 1/{LENGTH}; compared once the different seeds have faded"),
+    (
+        "rma",
+        RMA,
+        "EMA",
+        2 * LENGTH - 1,
+        2 * LENGTH - 2 + seed_fade_bars(LENGTH),
+        f"EMA({2 * LENGTH - 1}) is the recursion with factor 1/{LENGTH}; compared once the different seeds have faded",
+    ),
     # TA-Lib's RSI smooths gains and losses with the same recursion, seeded by
     # the mean of the first n changes.
     ("rsi", RSI, "RSI", LENGTH, 0, "Wilder smoothing of gains and losses, same seed"),
@@ -77,8 +84,16 @@ def run_batch(bench):
     floor, key = bench.list_floor(market.close)
     for label, cls, fn_name, period, start, note in BATCH:
         ours, out = timed_collect(bench, cls, market, market.src, LENGTH)
-        row = bench.add(Row(f"{label}.collect({LENGTH})", market.n, ours, floor=floor, floor_key=key,
-                            peer=f"TA-Lib {fn_name}({period}).tolist()"))
+        row = bench.add(
+            Row(
+                f"{label}.collect({LENGTH})",
+                market.n,
+                ours,
+                floor=floor,
+                floor_key=key,
+                peer=f"TA-Lib {fn_name}({period}).tolist()",
+            )
+        )
         bench.goal(f"{label}.collect: at most 1.6x the list floor", ratio(ours, floor), 1.6)
         if talib is None:
             row.peer_missing = "not installed"
@@ -93,9 +108,18 @@ def run_batch(bench):
         # whose million float objects it must read one call at a time. The
         # same call on TA-Lib's own input:
         from_array, same = timed_collect(bench, cls, market, market.close, LENGTH)
-        row = bench.add(Row(f"{label}.collect(ndarray, {LENGTH})", market.n, from_array, floor=floor, floor_key=key,
-                            peer=f"TA-Lib {fn_name}({period}).tolist()", peer_value=row.peer_value,
-                            check=agree(same, out, rtol=0.0, atol=0.0)))
+        row = bench.add(
+            Row(
+                f"{label}.collect(ndarray, {LENGTH})",
+                market.n,
+                from_array,
+                floor=floor,
+                floor_key=key,
+                peer=f"TA-Lib {fn_name}({period}).tolist()",
+                peer_value=row.peer_value,
+                check=agree(same, out, rtol=0.0, atol=0.0),
+            )
+        )
         row.notes.append("the same ndarray as TA-Lib's input; results equal to the list's bar for bar")
     # change(src) is one subtraction a bar: its figure is what the per-bar
     # protocol itself costs any one-input class over a list (the input read,
@@ -154,20 +178,28 @@ def run_buffer_inputs(bench):
         for what, values in (("ndarray", market.close), ("array('d')", as_array)):
             listed = ours = math.inf
             for _ in range(max(1, bench.repeat)):
-                t, from_list = best_of(1, lambda ind: ind.collect(market.src, LENGTH),
-                                       lambda: (cls(vc.Ctx(market.store)),))
+                t, from_list = best_of(
+                    1, lambda ind: ind.collect(market.src, LENGTH), lambda: (cls(vc.Ctx(market.store)),)
+                )
                 listed = min(listed, t)
                 t, out = best_of(1, lambda ind: ind.collect(values, LENGTH), lambda: (cls(vc.Ctx(market.store)),))
                 ours = min(ours, t)
-            row = bench.add(Row(f"{label}.collect({what}, {LENGTH})", market.n, ours,
-                                peer=f"{label}.collect(list of the same floats)", peer_value=listed,
-                                check=agree(out, from_list, rtol=0.0, atol=0.0)))
-            row.notes.append("the same call with the values as a list, timed in alternation; results equal bar "
-                             "for bar")
+            row = bench.add(
+                Row(
+                    f"{label}.collect({what}, {LENGTH})",
+                    market.n,
+                    ours,
+                    peer=f"{label}.collect(list of the same floats)",
+                    peer_value=listed,
+                    check=agree(out, from_list, rtol=0.0, atol=0.0),
+                )
+            )
+            row.notes.append("the same call with the values as a list, timed in alternation; results equal bar for bar")
             bench.goal(f"{label}.collect over {what}: no slower than over a list", ratio(ours, listed), 1.0)
 
 
 # ---- memory held per evaluated bar ----
+
 
 def held_per_bar(meter, bars):
     """(bytes per bar the figure counts, how it was measured)."""
@@ -234,14 +266,36 @@ def run_memory(bench):
     slow = market.head(market.slow_n)
     talipp = bench.peers.get("talipp")
     floor_key = bench.floor_key("one float of input history per bar (8 B): what any series keeps")
-    cases = [(f"{label}: native bytes per bar, collect", label, cls, peer, limit, market, collect_held,
-              memory_args(label, market)) for label, cls, peer, limit in MEMORY_COLLECT]
-    cases += [(f"{label}: native bytes per bar, next() loop", label, cls, peer, limit, slow, next_loop_held,
-               (LENGTH,)) for label, cls, peer, limit in MEMORY_NEXT]
+    cases = [
+        (
+            f"{label}: native bytes per bar, collect",
+            label,
+            cls,
+            peer,
+            limit,
+            market,
+            collect_held,
+            memory_args(label, market),
+        )
+        for label, cls, peer, limit in MEMORY_COLLECT
+    ]
+    cases += [
+        (f"{label}: native bytes per bar, next() loop", label, cls, peer, limit, slow, next_loop_held, (LENGTH,))
+        for label, cls, peer, limit in MEMORY_NEXT
+    ]
     for case, label, cls, peer_cls, limit, data, measure, args in cases:
         per_bar, how = measure(cls, data, args)
-        row = bench.add(Row(case, data.n, per_bar, unit="B/bar", floor=8.0, floor_key=floor_key,
-                            peer=f"talipp {peer_cls}({LENGTH}), {slow.n:,} adds" if peer_cls else ""))
+        row = bench.add(
+            Row(
+                case,
+                data.n,
+                per_bar,
+                unit="B/bar",
+                floor=8.0,
+                floor_key=floor_key,
+                peer=f"talipp {peer_cls}({LENGTH}), {slow.n:,} adds" if peer_cls else "",
+            )
+        )
         row.notes.append(how)
         if limit is not None:
             bench.goal(f"{case}: at most {limit:g} B", per_bar, limit, unit="B/bar")

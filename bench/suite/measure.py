@@ -52,9 +52,21 @@ def rss_bytes():
 
 
 class _MallInfo2(ctypes.Structure):
-    _fields_ = [(name, ctypes.c_size_t) for name in
-                ("arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks", "fordblks",
-                 "keepcost")]
+    _fields_ = [
+        (name, ctypes.c_size_t)
+        for name in (
+            "arena",
+            "ordblks",
+            "smblks",
+            "hblks",
+            "hblkhd",
+            "usmblks",
+            "fsmblks",
+            "uordblks",
+            "fordblks",
+            "keepcost",
+        )
+    ]
 
 
 try:
@@ -198,13 +210,24 @@ def fmt_diff(check):
     return f"{check.max_diff:.2e}" if math.isfinite(check.max_diff) else "inf"
 
 
-COLUMNS = [("case", 41, "<"), ("bars", 9, ">"), ("ours", 9, ">"), ("ns/bar", 7, ">"), ("floor", 11, ">"),
-           ("/floor", 6, ">"), ("peer", 40, "<"), ("peer time", 9, ">"), ("ours/peer", 9, ">"),
-           ("max diff", 8, ">"), ("check", 5, "<")]
+COLUMNS = [
+    ("case", 41, "<"),
+    ("bars", 9, ">"),
+    ("ours", 9, ">"),
+    ("ns/bar", 7, ">"),
+    ("floor", 11, ">"),
+    ("/floor", 6, ">"),
+    ("peer", 40, "<"),
+    ("peer time", 9, ">"),
+    ("ours/peer", 9, ">"),
+    ("max diff", 8, ">"),
+    ("check", 5, "<"),
+]
 
 
 def table_lines(rows):
     """The table as lines of text."""
+
     def line(cells):
         return "  ".join(f"{c:{align}{width}}" for c, (_, width, align) in zip(cells, COLUMNS)).rstrip()
 
@@ -214,7 +237,21 @@ def table_lines(rows):
         floor = fmt_value(r.floor, r.unit) + (f" {r.floor_key}" if r.floor is not None and r.floor_key else "")
         peer_time = fmt_value(r.peer_value, r.unit) if r.peer_value is not None else (r.peer_missing or "-")
         check = "-" if r.check is None else ("ok" if r.check.ok else "FAIL")
-        out.append(line([r.case, f"{r.bars:,}" if r.bars else "-", fmt_value(r.ours, r.unit), per_bar, floor,
-                         fmt_ratio(r.ours, r.floor), r.peer or "-", peer_time, fmt_ratio(r.ours, r.peer_value),
-                         fmt_diff(r.check), check]))
+        out.append(
+            line(
+                [
+                    r.case,
+                    f"{r.bars:,}" if r.bars else "-",
+                    fmt_value(r.ours, r.unit),
+                    per_bar,
+                    floor,
+                    fmt_ratio(r.ours, r.floor),
+                    r.peer or "-",
+                    peer_time,
+                    fmt_ratio(r.ours, r.peer_value),
+                    fmt_diff(r.check),
+                    check,
+                ]
+            )
+        )
     return out

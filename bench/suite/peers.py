@@ -46,6 +46,7 @@ class Peers:
             return None
         try:
             from importlib.metadata import version
+
             return version(PEERS[name][1])
         except Exception:
             return getattr(module, "__version__", "?")

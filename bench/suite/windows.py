@@ -36,6 +36,7 @@ def keyword(cls, suffix):
 def src_and(cls, **options):
     """The collect arguments of a class fed the close: the source, and the
     option named `length` by each window option's script name."""
+
     def make(market, n):
         args = {keyword(cls, "src"): market.src} if "_src=" in cls.collect.__text_signature__ else {}
         for name, value in options.items():
@@ -56,8 +57,7 @@ CLASSES = [
     ("aroon", _lib.Incr_fn_aroon_7db472, EXTREME),
     ("choppiness", _lib.Incr_fn_choppiness_index_d4614b, EXTREME),
     ("stochastic rsi", _lib.Incr_fn_stochastic_rsi_1581f9, EXTREME, {"stoch_length": "n"}),
-    ("chande kroll stop", _lib.Incr_fn_chande_kroll_stop_5bcc8e, EXTREME,
-     {"atr_length": "n", "stop_length": "n"}),
+    ("chande kroll stop", _lib.Incr_fn_chande_kroll_stop_5bcc8e, EXTREME, {"atr_length": "n", "stop_length": "n"}),
     ("connors rsi", _lib.Incr_fn_connors_rsi_91e451, RANK, {"roc_length": "n"}),
     ("wma", _lib.Incr_fn_wma_49031a, SUM),
     ("lwma", _lib.Incr_fn_lwma_84b5a6, SUM),
@@ -120,14 +120,28 @@ def hlc(m):
 PEERS = [
     ("highest", "MAX", lambda t, m, n: t.MAX(m.close, n).tolist(), 0.0, "equal bar for bar"),
     ("lowest", "MIN", lambda t, m, n: t.MIN(m.close, n).tolist(), 0.0, "equal bar for bar"),
-    ("williams %r", "WILLR", lambda t, m, n: t.WILLR(*hlc(m), n).tolist(), 1e-9,
-     "-100 (hh - close) / (hh - ll) against 100 (close - hh) / (hh - ll)"),
+    (
+        "williams %r",
+        "WILLR",
+        lambda t, m, n: t.WILLR(*hlc(m), n).tolist(),
+        1e-9,
+        "-100 (hh - close) / (hh - ll) against 100 (close - hh) / (hh - ll)",
+    ),
     ("wma", "WMA", lambda t, m, n: t.WMA(m.close, n).tolist(), 1e-9, "TA-Lib keeps a running weighted sum"),
-    ("stdev", "STDDEV", lambda t, m, n: t.STDDEV(m.close, n, 1.0).tolist(), 1e-6,
-     "population deviation; TA-Lib from running sums of x and x^2"),
-    ("bollinger bands", "BBANDS",
-     lambda t, m, n: list(zip(*(a.tolist() for a in t.BBANDS(m.close, n, 2.0, 2.0, 0)[::2]))), 1e-6,
-     "upper and lower band as pairs: list(zip(upper.tolist(), lower.tolist()))"),
+    (
+        "stdev",
+        "STDDEV",
+        lambda t, m, n: t.STDDEV(m.close, n, 1.0).tolist(),
+        1e-6,
+        "population deviation; TA-Lib from running sums of x and x^2",
+    ),
+    (
+        "bollinger bands",
+        "BBANDS",
+        lambda t, m, n: list(zip(*(a.tolist() for a in t.BBANDS(m.close, n, 2.0, 2.0, 0)[::2]))),
+        1e-6,
+        "upper and lower band as pairs: list(zip(upper.tolist(), lower.tolist()))",
+    ),
     ("cci", "CCI", lambda t, m, n: t.CCI(*hlc(m), n).tolist(), 1e-6, "ours fed hlc3, TA-Lib's typical price"),
 ]
 
@@ -141,8 +155,10 @@ def peer_args(label, cls, make, market, n):
 
 def compare(out, theirs, tolerance, start):
     if out and isinstance(out[0], tuple):
-        checks = [agree([o[i] for o in out], [t[i] for t in theirs], start=start, rtol=tolerance, atol=tolerance)
-                  for i in range(len(out[0]))]
+        checks = [
+            agree([o[i] for o in out], [t[i] for t in theirs], start=start, rtol=tolerance, atol=tolerance)
+            for i in range(len(out[0]))
+        ]
         return min(checks, key=lambda c: (c.ok, -c.max_diff))
     return agree(out, theirs, start=start, rtol=tolerance, atol=tolerance)
 
@@ -171,10 +187,14 @@ def run(bench):
                 row.peer_value, theirs = best_of(bench.repeat, lambda: call(talib, market, n))
                 row.check = compare(out, theirs, tolerance, n)
                 row.notes.append(note)
-                bench.goal(f"{label}.collect({n}): at most 2x TA-Lib {name} + .tolist()",
-                           ratio(row.ours, row.peer_value), 2.0)
-        bench.goal(f"{label}.collect: {kind}, length 500 at most {BOUNDS[kind]:g}x length 14",
-                   ratio(times[500], times[14]), BOUNDS[kind])
+                bench.goal(
+                    f"{label}.collect({n}): at most 2x TA-Lib {name} + .tolist()", ratio(row.ours, row.peer_value), 2.0
+                )
+        bench.goal(
+            f"{label}.collect: {kind}, length 500 at most {BOUNDS[kind]:g}x length 14",
+            ratio(times[500], times[14]),
+            BOUNDS[kind],
+        )
     # What the window keeps besides the series of its input: at most a ring
     # of its length per call site, whatever the number of bars.
     key = bench.floor_key("one float of input history per bar (8 B): what any series keeps")

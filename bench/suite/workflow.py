@@ -49,8 +49,10 @@ class Stages:
 
     def shares(self):
         total = self.total
-        return ", ".join(f"{stage} {self.seconds[stage] * 1e3:.0f} ms ({100.0 * self.seconds[stage] / total:.0f}%)"
-                         for stage in self.seconds)
+        return ", ".join(
+            f"{stage} {self.seconds[stage] * 1e3:.0f} ms ({100.0 * self.seconds[stage] / total:.0f}%)"
+            for stage in self.seconds
+        )
 
 
 def dict_signals(up, down):
@@ -91,9 +93,16 @@ def ours(frame, form, close_from_frame=False):
     else:
         bt.signal_list(signals)
     s.done("backtest")
-    metrics = {"net_profit": bt.net_profit, "net_profit_pct": bt.net_profit_pct, "win_rate": bt.win_rate,
-               "profit_factor": bt.profit_factor, "avg_trade": bt.avg_trade, "sharpe": bt.sharpe_ratio(0.0),
-               "sortino": bt.sortino_ratio(0.0), "trades": len(bt.closed_trades)}
+    metrics = {
+        "net_profit": bt.net_profit,
+        "net_profit_pct": bt.net_profit_pct,
+        "win_rate": bt.win_rate,
+        "profit_factor": bt.profit_factor,
+        "avg_trade": bt.avg_trade,
+        "sharpe": bt.sharpe_ratio(0.0),
+        "sortino": bt.sortino_ratio(0.0),
+        "trades": len(bt.closed_trades),
+    }
     s.done("metrics")
     kept = (store, close, slow, fast, rsi, bands, atr, up, down, signals, bt, metrics)
     return s, kept, sum(1 for u in up if u)
@@ -124,10 +133,16 @@ def backtesting_py(lib, frame):
     from backtesting.lib import crossover
 
     s = Stages()
-    data = pd.DataFrame({"Open": frame["open"].to_numpy(), "High": frame["high"].to_numpy(),
-                         "Low": frame["low"].to_numpy(), "Close": frame["close"].to_numpy(),
-                         "Volume": frame["volume"].to_numpy()},
-                        index=pd.DatetimeIndex(frame["open_time"]).tz_localize(None))
+    data = pd.DataFrame(
+        {
+            "Open": frame["open"].to_numpy(),
+            "High": frame["high"].to_numpy(),
+            "Low": frame["low"].to_numpy(),
+            "Close": frame["close"].to_numpy(),
+            "Volume": frame["volume"].to_numpy(),
+        },
+        index=pd.DatetimeIndex(frame["open_time"]).tz_localize(None),
+    )
     s.done("load")
 
     def sma(x, n):
@@ -142,13 +157,21 @@ def backtesting_py(lib, frame):
             self.slow = self.I(sma, close, SLOW)
             self.fast = self.I(ema, close, FAST)
             delta = pd.Series(close).diff()
-            self.I(lambda: 100 - 100 / (1 + delta.clip(lower=0).rolling(14).mean()
-                                        / -delta.clip(upper=0).rolling(14).mean()))
+            self.I(
+                lambda: (
+                    100 - 100 / (1 + delta.clip(lower=0).rolling(14).mean() / -delta.clip(upper=0).rolling(14).mean())
+                )
+            )
             mean, sd = pd.Series(close).rolling(20).mean(), pd.Series(close).rolling(20).std()
             self.I(lambda: (mean + 2 * sd, mean - 2 * sd))
-            true_range = pd.concat([pd.Series(self.data.High) - pd.Series(self.data.Low),
-                                    (pd.Series(self.data.High) - pd.Series(close).shift()).abs(),
-                                    (pd.Series(self.data.Low) - pd.Series(close).shift()).abs()], axis=1).max(axis=1)
+            true_range = pd.concat(
+                [
+                    pd.Series(self.data.High) - pd.Series(self.data.Low),
+                    (pd.Series(self.data.High) - pd.Series(close).shift()).abs(),
+                    (pd.Series(self.data.Low) - pd.Series(close).shift()).abs(),
+                ],
+                axis=1,
+            ).max(axis=1)
             self.I(lambda: true_range.ewm(alpha=1 / 14, adjust=False).mean())
 
         def next(self):
@@ -185,15 +208,24 @@ def run(bench):
     rows, up_crossings = {}, {}
     for form, call in (("dict", "signal_dict"), ("list", "signal_list")):
         stages, crossings = best_run(repeat, lambda: ours(m.frame, form))
-        row = rows[form] = bench.add(Row(f"workflow, {call}", m.n, stages.total,
-                                         peer="vectorbt: MA, RSI, BBANDS, ATR, from_signals, stats"))
+        row = rows[form] = bench.add(
+            Row(f"workflow, {call}", m.n, stages.total, peer="vectorbt: MA, RSI, BBANDS, ATR, from_signals, stats")
+        )
         row.notes.append(stages.shares())
         up_crossings[form] = crossings
     stages, _ = best_run(repeat, lambda: ours(m.frame, "list", close_from_frame=True))
-    row = bench.add(Row("  ... the close Series of the frame", m.n, stages.total,
-                        peer="vectorbt: MA, RSI, BBANDS, ATR, from_signals, stats"))
-    row.notes.append("the averages read df['close'] (a float64 Series, read in one pass) instead of the "
-                     f"store's close list; {stages.shares()}")
+    row = bench.add(
+        Row(
+            "  ... the close Series of the frame",
+            m.n,
+            stages.total,
+            peer="vectorbt: MA, RSI, BBANDS, ATR, from_signals, stats",
+        )
+    )
+    row.notes.append(
+        "the averages read df['close'] (a float64 Series, read in one pass) instead of the "
+        f"store's close list; {stages.shares()}"
+    )
     rows["series"] = row
     vbt = bench.peers.get("vectorbt")
     if vbt is None:
@@ -206,21 +238,25 @@ def run(bench):
         stages, crossings = best_run(repeat, lambda: vectorbt(vbt, m.frame))
         for row in rows.values():
             row.peer_value = stages.total
-        rows["list"].notes.append(f"vectorbt: {stages.shares()}; its first call ({first:.1f} s, on 1,000 bars) "
-                                  f"is excluded")
+        rows["list"].notes.append(
+            f"vectorbt: {stages.shares()}; its first call ({first:.1f} s, on 1,000 bars) is excluded"
+        )
         if crossings != up_crossings["list"]:
             rows["list"].notes.append(f"crossings up: ours {up_crossings['list']:,}, vectorbt {crossings:,}")
     for form in ("dict", "list"):
-        bench.goal(f"workflow with signal_{form}: at most 1.5x vectorbt's", ratio(rows[form].ours,
-                                                                                rows[form].peer_value), 1.5)
+        bench.goal(
+            f"workflow with signal_{form}: at most 1.5x vectorbt's", ratio(rows[form].ours, rows[form].peer_value), 1.5
+        )
     faster = min(("dict", "list"), key=lambda form: rows[form].ours)
-    rows["list"].notes.append(f"signal_{faster} is the faster form by "
-                              f"{abs(rows['dict'].ours - rows['list'].ours) * 1e3:.0f} ms")
+    rows["list"].notes.append(
+        f"signal_{faster} is the faster form by {abs(rows['dict'].ours - rows['list'].ours) * 1e3:.0f} ms"
+    )
 
     slow = m.head(m.slow_n)
     stages, _ = best_run(repeat, lambda: ours(slow.frame, "list"))
-    row = bench.add(Row("workflow, signal_list", slow.n, stages.total,
-                        peer="backtesting.py: its frame, Backtest.run()"))
+    row = bench.add(
+        Row("workflow, signal_list", slow.n, stages.total, peer="backtesting.py: its frame, Backtest.run()")
+    )
     row.notes.append(stages.shares())
     lib = bench.peers.get("backtesting.py")
     if lib is None:

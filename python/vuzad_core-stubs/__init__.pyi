@@ -167,9 +167,9 @@ class Timeframe:
         """The length of one bar; ValueError "Invalid timeframe" for ticks, ranges
         and unknown."""
     def __repr__(self) -> str:
-        """"Minutes(15)", "Unknown"."""
+        """ "Minutes(15)", "Unknown"."""
     def __str__(self) -> str:
-        """"15m", "?"."""
+        """ "15m", "?"."""
 
 @final
 class SymKind:
@@ -615,14 +615,14 @@ class TradeDirection:
     def __eq__(self, value: object, /) -> bool: ...
     def __ne__(self, value: object, /) -> bool: ...
     def __repr__(self) -> str:
-        """"TradeDirection.Long" or "TradeDirection.Short"."""
+        """ "TradeDirection.Long" or "TradeDirection.Short"."""
 
 @final
 class TradeEvent:
     """One fill: the opening or closing of a trade. Made by a backtest only."""
 
     def to_dict(self) -> dict[str, Any]:
-        """"id", "order_bar_index", "fill_bar_index", "price", "comment"."""
+        """ "id", "order_bar_index", "fill_bar_index", "price", "comment"."""
     @property
     def id(self) -> str | None:
         """For orders from `EquityPct` signals, the bar index at which the order
@@ -645,7 +645,7 @@ class Trade:
     """One position from an entry fill to an exit fill. Made by a backtest only."""
 
     def to_dict(self) -> dict[str, Any]:
-        """"size", "pnl", "entry" and "exit" (event dicts or None)."""
+        """ "size", "pnl", "entry" and "exit" (event dicts or None)."""
     @property
     def size(self) -> float:
         """the direction and the number of contracts traded in the closed trade. If the value is > 0, the market position was long."""
@@ -810,52 +810,74 @@ class Backtest:
 
 def _get_core_version() -> str:
     """The library version, "0.2.0"."""
+
 def expectancy(pnl: _Floats) -> float:
     """The expectancy of a list of trade results, without the smallest win."""
+
 def expectancy_score(expectancy: float, opportunity_bars: float) -> float:
     """expectancy * opportunity_bars."""
+
 def pnl(qty: float, entry_price: float, current_price: float) -> float:
     """qty * (current_price - entry_price)."""
+
 def profit_factor(gross_profit: float, gross_loss: float) -> float:
     """gross_profit / gross_loss; NaN for a zero loss."""
+
 def long_net_profit_ratio(long_net_profit: float, short_net_profit: float) -> float:
     """-long_net_profit / short_net_profit; NaN for a zero divisor."""
+
 def win_rate(profitable_trades: int, total_trades: int) -> float:
     """profitable_trades / total_trades; NaN for 0 trades."""
+
 def avg_trade(net_profit: float, closed_trades: int) -> float:
     """net_profit / closed_trades; NaN for 0 trades."""
+
 def avg_winning_trade(gross_profit: float, winning_trades: int) -> float:
     """gross_profit / winning_trades; NaN for 0 trades."""
+
 def avg_losing_trade(gross_loss: float, losing_trades: int) -> float:
     """gross_loss / losing_trades; NaN for 0 trades."""
+
 def avg_win_loss_ratio(avg_winning_trade: float, avg_losing_trade: float) -> float:
     """avg_winning_trade / avg_losing_trade; NaN for a zero divisor."""
+
 def sharpe_ratio(mean_returns: float, std_returns: float, risk_free_rate: float) -> float:
     """(mean_returns - risk_free_rate) / std_returns; NaN for a zero deviation.
     The ratio is per whatever period the returns are (per bar for a backtest's
     `returns_list`); nothing is annualised."""
+
 def sortino_ratio(mean_returns: float, negative_returns_stdev: float, risk_free_rate: float) -> float:
     """(mean_returns - risk_free_rate) / negative_returns_stdev; NaN for a zero
     deviation. Per the period of the returns, as `sharpe_ratio`; nothing is
     annualised."""
+
 def omega_ratio(positive_returns_sum: float, negative_returns_sum: float, risk_free_rate: float) -> float:
     """(positive_returns_sum - risk_free_rate) / negative_returns_sum; NaN for a
     zero divisor."""
+
 def net_profit_pct(net_profit: float, initial_capital: float) -> float:
     """net_profit / initial_capital, a fraction (no zero test)."""
+
 def gross_profit_pct(gross_profit: float, initial_capital: float) -> float:
     """gross_profit / initial_capital (no zero test)."""
+
 def gross_loss_pct(gross_loss: float, initial_capital: float) -> float:
     """gross_loss / initial_capital (no zero test)."""
+
 def long_net_profit_pct(long_net_profit: float, initial_capital: float) -> float:
     """long_net_profit / initial_capital (no zero test)."""
+
 def short_net_profit_pct(short_net_profit: float, initial_capital: float) -> float:
     """short_net_profit / initial_capital (no zero test)."""
+
 def accuracy(tp_count: float, fp_count: float, fn_count: float, tn_count: float) -> float:
     """(tp + tn) / (tp + fp + fn + tn)."""
+
 def precision(tp_count: float, fp_count: float) -> float:
     """tp / (tp + fp)."""
+
 def recall(tp_count: float, fn_count: float) -> float:
     """tp / (tp + fn)."""
+
 def f1(precision: float, recall: float) -> float:
     """2 * precision * recall / (precision + recall); NaN when both are 0."""

@@ -368,8 +368,7 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
     }
     // The block: the means of all its bars first, then their deviations;
     // warm-ups and lengths ≤ 0 go bar by bar.
-    bool eval_block(const rt::BarBlock& bars, double* out, const double* src_values, rt::OptInt n,
-                    rt::Bool3 biased) {
+    bool eval_block(const rt::BarBlock& bars, double* out, const double* src_values, rt::OptInt n, rt::Bool3 biased) {
         if (!sums::holds_coming_windows(src.size(), n)) return false;
         std::array<double, rt::block_bars> m{};
         rt::push_block(sc, src, bars, src_values, [&](std::size_t i) { m[i] = mean.sma(src, n); });

@@ -51,8 +51,7 @@ struct BollingerState : rt::Script<> {
     // The block: the basis and the deviation's mean of all its bars first,
     // then the deviations; warm-ups and lengths ≤ 0 go bar by bar.
     template <class R>
-    bool eval_block(const rt::BarBlock& bars, R* out, const double* src_values, rt::OptInt n,
-                    double m) {
+    bool eval_block(const rt::BarBlock& bars, R* out, const double* src_values, rt::OptInt n, double m) {
         if (!sums::holds_coming_windows(src.size(), n)) return false;
         std::array<double, rt::block_bars> b{};
         std::array<double, rt::block_bars> means{};

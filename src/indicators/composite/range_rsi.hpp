@@ -311,9 +311,7 @@ private:
         if (leaves && (from == sorted_.size() || values[from] != leaving)) return false;
         // The entering value was the current one of the last call, counted
         // on these same values.
-        const std::size_t to = !enters ? 0
-                               : counted_ ? count_
-                                          : sorted_count<true>(values, sorted_.size(), entering);
+        const std::size_t to = !enters ? 0 : counted_ ? count_ : sorted_count<true>(values, sorted_.size(), entering);
         count_ = at_or_below - static_cast<std::size_t>(leaves && leaving <= current) +
                  static_cast<std::size_t>(enters && entering <= current);
         if (!leaves) {
