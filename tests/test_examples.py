@@ -31,33 +31,21 @@ def test_readme_quick_start_code_runs():
     assert "| Net Profit" in done.stdout
 
 
+def run_sweep(symbols, *options, timeout):
+    """The sweep example on a small grid of two workers."""
+    grid = ["--bars", "300", "--fast", "5:8", "--slow", "20:24", "--workers", "2"]
+    script = str(ROOT / "examples" / "parameter_sweep.py")
+    command = [sys.executable, script, "--symbols", symbols, *grid, *options]
+    return subprocess.run(command, capture_output=True, text=True, timeout=timeout)
+
+
 @pytest.mark.parametrize("method", ["fork", "spawn"])
 def test_parameter_sweep_gives_the_serial_figures_across_processes(method):
     """The sweep on a small grid, with workers that load their own bars; the
     script itself asserts that both ways give the same figures."""
     if method not in multiprocessing.get_all_start_methods():
         pytest.skip(f"no {method} start method here")
-    done = subprocess.run(
-        [
-            sys.executable,
-            str(ROOT / "examples" / "parameter_sweep.py"),
-            "--symbols",
-            "ACME",
-            "--bars",
-            "300",
-            "--fast",
-            "5:8",
-            "--slow",
-            "20:24",
-            "--workers",
-            "2",
-            "--start-method",
-            method,
-        ],
-        capture_output=True,
-        text=True,
-        timeout=120,
-    )
+    done = run_sweep("ACME", "--start-method", method, timeout=120)
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
     assert lines[0] == "ACME: 12 runs of SMA(fast) x SMA(slow) over 300 daily bars"
@@ -72,26 +60,7 @@ def test_parameter_sweep_gives_the_serial_figures_on_dask():
     processes, on loopback; the script asserts that it gives the serial
     figures, and shuts the cluster down before it prints them."""
     pytest.importorskip("dask.distributed")
-    done = subprocess.run(
-        [
-            sys.executable,
-            str(ROOT / "examples" / "parameter_sweep.py"),
-            "--symbols",
-            "ACME,BOLT",
-            "--bars",
-            "300",
-            "--fast",
-            "5:8",
-            "--slow",
-            "20:24",
-            "--workers",
-            "2",
-            "--dask",
-        ],
-        capture_output=True,
-        text=True,
-        timeout=240,
-    )
+    done = run_sweep("ACME,BOLT", "--dask", timeout=240)
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
     assert lines[0] == "ACME, BOLT: 24 runs of SMA(fast) x SMA(slow) over 300 daily bars each"
