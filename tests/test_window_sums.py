@@ -216,3 +216,27 @@ def plans(n):
 def test_driving_modes(cls, options, length, mode):
     plan = plans(length)[mode]
     assert_same(drive(cls, options, plan, replay=False), drive(cls, options, plan, replay=True))
+
+
+# ---- the squared deviation's limit ----
+
+
+def above(x):
+    return math.nextafter(x, INF)
+
+
+@pytest.mark.parametrize(
+    "spread",
+    [2e-10, above(2e-10), math.nextafter(2e-10, 0.0), above(above(2e-10)), 2e-20, 0.0],
+    ids=["at", "above", "below", "two-above", "tiny", "none"],
+)
+def test_squared_deviation_limit(spread):
+    # Values alternating 0 and `spread` over a length of 2: every window's
+    # mean is exactly spread / 2, so each deviation is ± spread / 2, which
+    # counts as 0 up to 1e-10 and as itself beyond it, in the lanes of
+    # collect and in the one-bar step of next alike.
+    src = [0.0 if i % 2 == 0 else spread for i in range(COUNT)]
+    expected = [stdev(src, i, 2) for i in range(COUNT)]
+    assert expected[COUNT - 1] == (0.0 if spread <= 2e-10 else spread / 2)
+    assert_same(_lib.Incr_fn_stdev_f596bf(Ctx(store_of(COUNT))).collect(src, 2), expected)
+    assert_same(next_loop(_lib.Incr_fn_stdev_f596bf, src, 2, ()), expected)

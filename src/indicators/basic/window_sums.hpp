@@ -20,6 +20,7 @@
 //
 // Each term is written once, for a double and for a vector of lanes alike,
 // and the one-evaluation steps of the classes use the same terms.
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -74,13 +75,24 @@ struct AbsoluteDeviationTerm {
 // acc + t² with t = x − c, a |t| ≤ 1e-10 counted as 0 so that a window of
 // equal values sums to exactly 0 despite the rounding of its mean (a NaN t
 // fails the test and carries into the sum).
+//
+// The test is made on the square, one operation fewer than on |t|: a
+// rounded square never decreases as |t| grows, so t² ≤ (1e-10)² holds for
+// every |t| ≤ 1e-10, and it fails for the next double above 1e-10, whose
+// square rounds higher (checked below), and so for every larger |t|.
 struct SquaredDeviationTerm {
     static constexpr bool weighted = false;
+    static constexpr double limit = 1e-10;
+    static constexpr double square_limit = limit * limit;
+    static_assert(std::bit_cast<double>(std::bit_cast<std::uint64_t>(limit) + 1) *
+                          std::bit_cast<double>(std::bit_cast<std::uint64_t>(limit) + 1) >
+                      square_limit,
+                  "the square of the next double above the limit must exceed the limit's square");
     template <class V>
     [[gnu::always_inline]] static V add(const V& acc, const V& x, const V& c) noexcept {
         const V d = x - c;
-        const V t = LaneOps<V>::zero_where(LaneOps<V>::abs(d) <= LaneOps<V>::of(1e-10), d);
-        return acc + t * t;
+        const V t2 = d * d;
+        return acc + LaneOps<V>::zero_where(t2 <= LaneOps<V>::of(square_limit), t2);
     }
 };
 
