@@ -136,6 +136,10 @@ struct Incr_fn_sma_37499f : rt::Script<> {
     rt::FloatSeries src;
 };
 
+// The na rule of the two exponential averages, ema and rma.
+inline constexpr const char* ema_restart_na =
+    "a NaN input gives NaN, and the average restarts from a new seed after it";
+
 // ema(src, n): alpha 2/(n+1), seeded by the simple average on
 // evaluation n; a NaN input gives NaN and restarts from the seed.
 struct Incr_fn_ema_c28ced : rt::Script<> {
@@ -150,7 +154,7 @@ struct Incr_fn_ema_c28ced : rt::Script<> {
             "The exponential average with alpha 2 / (length + 1), seeded with the simple average of the first "
             "`length` values.",
         .warmup = "first value on bar `length`",
-        .na = "a NaN input gives NaN, and the average restarts from a new seed after it",
+        .na = ema_restart_na,
         .missing =
             "NaN on the NaN bar; the next bar restarts the recursion from the seed, whose running sum "
             "continues from where it was last used, the warm-up or the last restart (it adds the current input "
@@ -185,7 +189,7 @@ struct Incr_fn_rma_453938 : rt::Script<> {
             "The exponential average with alpha 1 / length, seeded with the simple average of the first "
             "`length` values.",
         .warmup = "first value on bar `length`",
-        .na = "a NaN input gives NaN, and the average restarts from a new seed after it",
+        .na = ema_restart_na,
         .missing =
             "NaN on the NaN bar; the next bar restarts the recursion from the seed, whose running sum "
             "continues from where it was last used, the warm-up or the last restart (it adds the current input "

@@ -200,13 +200,22 @@ rt::Bool3 cross_eval(Sc& sc, const rt::BarRef& bar, CrossSide& s1, CrossSide& s2
 
 }  // namespace detail
 
+// What the crossing tests share of their declarations: what they give for NaN
+// values and after them, and the meanings of the two inputs.
+inline constexpr const char* cross_na = "None when a current value is NaN; False when a previous value is NaN";
+inline constexpr const char* cross_missing =
+    "None on a bar whose current value is NaN and False on the bar after it, whatever the values; later bars are "
+    "unaffected";
+inline constexpr const char* crossing_meaning = "the series that crosses";
+inline constexpr const char* crossed_meaning = "the series crossed";
+
 // crossover: source1 > source2 now and source2[1] ≥ source1[1]; na when a
 // current value is NaN; false on the first bar.
 struct Incr_fn_crossover_82ca90 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_crossover_82ca90";
     static constexpr std::array params{
-        rt::series_input("_6656_source1", "the series that crosses"),
-        rt::series_input("_6657_source2", "the series crossed"),
+        rt::series_input("_6656_source1", crossing_meaning),
+        rt::series_input("_6657_source2", crossed_meaning),
     };
     static constexpr std::array results{"crossed"};
     static constexpr rt::About about{
@@ -214,10 +223,8 @@ struct Incr_fn_crossover_82ca90 : rt::Script<> {
             "True on the bar where `source1` crosses above `source2`: `source1 > source2` now and `source1[1] "
             "<= source2[1]`.",
         .warmup = "False on the first bar",
-        .na = "None when a current value is NaN; False when a previous value is NaN",
-        .missing =
-            "None on a bar whose current value is NaN and False on the bar after it, whatever the values; "
-            "later bars are unaffected",
+        .na = cross_na,
+        .missing = cross_missing,
     };
     using Script::Script;
 
@@ -235,8 +242,8 @@ struct Incr_fn_crossover_82ca90 : rt::Script<> {
 struct Incr_fn_crossunder_5c6bf2 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_crossunder_5c6bf2";
     static constexpr std::array params{
-        rt::series_input("_6659_source1", "the series that crosses"),
-        rt::series_input("_6660_source2", "the series crossed"),
+        rt::series_input("_6659_source1", crossing_meaning),
+        rt::series_input("_6660_source2", crossed_meaning),
     };
     static constexpr std::array results{"crossed"};
     static constexpr rt::About about{
@@ -244,10 +251,8 @@ struct Incr_fn_crossunder_5c6bf2 : rt::Script<> {
             "True on the bar where `source1` crosses below `source2`: `source1 < source2` now and `source1[1] "
             ">= source2[1]`.",
         .warmup = "False on the first bar",
-        .na = "None when a current value is NaN; False when a previous value is NaN",
-        .missing =
-            "None on a bar whose current value is NaN and False on the bar after it, whatever the values; "
-            "later bars are unaffected",
+        .na = cross_na,
+        .missing = cross_missing,
     };
     using Script::Script;
 
@@ -274,10 +279,8 @@ struct Incr_fn_cross_2e18b2 : rt::Script<> {
             "True on the bar where `source1` and `source2` swap sides, in either direction; the previous "
             "values must differ strictly (equal previous values are no cross).",
         .warmup = "False on the first bar",
-        .na = "None when a current value is NaN; False when a previous value is NaN",
-        .missing =
-            "None on a bar whose current value is NaN and False on the bar after it, whatever the values; "
-            "later bars are unaffected",
+        .na = cross_na,
+        .missing = cross_missing,
     };
     using Script::Script;
 

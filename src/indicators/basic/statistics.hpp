@@ -39,6 +39,11 @@ double true_range(const High& high, const Low& low, const Close& close, bool ran
     return range_fallback ? h - l : rt::na_float;
 }
 
+// What a NaN input does to dev, cci and stdev, whose sums over the window
+// are NaN while it is in the window.
+inline constexpr const char* window_sum_missing =
+    "NaN while the NaN is among the last `length` inputs: on the NaN bar and the `length` - 1 after it";
+
 // dev(src, n): Σ|x[j] − sma(x, n)| / n over the last n inputs;
 // NaN during the warm-up of the mean, whenever one of the last n inputs is NaN,
 // and for n ≤ 0.
@@ -53,7 +58,7 @@ struct Incr_fn_dev_ab5111 : rt::Script<> {
         .computes = "The mean of `abs(src[j] - sma(src, length))` over the last `length` values.",
         .warmup = "first value on bar `length`",
         .na = "NaN whenever one of the last `length` inputs is NaN, and for a length of 0 or below",
-        .missing = "NaN while the NaN is among the last `length` inputs: on the NaN bar and the `length` - 1 after it",
+        .missing = window_sum_missing,
     };
     using Script::Script;
 
@@ -275,7 +280,7 @@ struct Incr_fn_cci_9e5fac : rt::Script<> {
         .computes = "`(src - sma(src, length)) / (0.015 * dev(src, length))`.",
         .warmup = "first value on bar `length`",
         .na = "no zero test: a flat window gives NaN",
-        .missing = "NaN while the NaN is among the last `length` inputs: on the NaN bar and the `length` - 1 after it",
+        .missing = window_sum_missing,
     };
     using Script::Script;
 
@@ -331,7 +336,7 @@ struct Incr_fn_stdev_f596bf : rt::Script<> {
         .na =
             "NaN while any of the last `length` values is NaN; a deviation of at most 1e-10 counts as 0, so equal "
             "values give exactly 0.0",
-        .missing = "NaN while the NaN is among the last `length` inputs: on the NaN bar and the `length` - 1 after it",
+        .missing = window_sum_missing,
     };
     using Script::Script;
 

@@ -67,6 +67,11 @@ namespace detail {
 
 }  // namespace detail
 
+// What lwma and wma, one average, say of NaN values and after them.
+inline constexpr const char* linear_window_na = "NaN while a NaN is in the window, and for a length of 0 or below";
+inline constexpr const char* linear_window_missing =
+    "NaN while the NaN is in the window: on the NaN bar and the `length` - 1 after it; then as without the gap";
+
 // lwma(src, n): Σ n(n − j) x[j] / Σ n(n − j); first value on
 // evaluation n; NaN while a NaN is in the window and for n ≤ 0.
 struct Incr_fn_lwma_84b5a6 : rt::Script<> {
@@ -79,10 +84,8 @@ struct Incr_fn_lwma_84b5a6 : rt::Script<> {
     static constexpr rt::About about{
         .computes = "The same average as the WMA: weights `length`, ..., 1 from the newest value.",
         .warmup = "first value on bar `length`",
-        .na = "NaN while a NaN is in the window, and for a length of 0 or below",
-        .missing =
-            "NaN while the NaN is in the window: on the NaN bar and the `length` - 1 after it; then as without "
-            "the gap",
+        .na = linear_window_na,
+        .missing = linear_window_missing,
     };
     using Script::Script;
 
@@ -162,10 +165,8 @@ struct Incr_fn_wma_49031a : rt::Script<> {
     static constexpr rt::About about{
         .computes = "The average of the last `length` values weighted `length`, `length` - 1, ..., 1 from the newest.",
         .warmup = "first value on bar `length`",
-        .na = "NaN while a NaN is in the window, and for a length of 0 or below",
-        .missing =
-            "NaN while the NaN is in the window: on the NaN bar and the `length` - 1 after it; then as without "
-            "the gap",
+        .na = linear_window_na,
+        .missing = linear_window_missing,
     };
     using Script::Script;
 

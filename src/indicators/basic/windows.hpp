@@ -195,13 +195,23 @@ rt::OptInt scan_extremum(ExtremumState& state, const rt::FloatSeries& x, rt::Opt
 
 }  // namespace detail
 
+// What the window scans share of their declarations: the meaning of the
+// input of all four, and the NaN rules of highestbars and lowestbars.
+inline constexpr const char* searched_meaning = "the values searched";
+inline constexpr const char* scan_offset_na =
+    "NaN values in the window are skipped; a NaN current value gives 0; a length of 0 or below compares with the "
+    "previous bar only";
+inline constexpr const char* scan_offset_missing =
+    "a NaN value is skipped while it is in the window (`length` bars), so the offset points past it; a NaN current "
+    "value gives 0";
+
 // highestbars: −(offset of the highest non-NaN value in the window); the
 // current value seeds the search, so a NaN current value gives 0. Warm-up:
 // na for the first length − 1 calls. Length ≤ 0: compares one bar back only.
 struct Incr_fn_highestbars_054f68 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_highestbars_054f68";
     static constexpr std::array params{
-        rt::series_input("_6665_src", "the values searched"),
+        rt::series_input("_6665_src", searched_meaning),
         rt::int_option("_6666_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"offset"};
@@ -210,12 +220,8 @@ struct Incr_fn_highestbars_054f68 : rt::Script<> {
             "Minus the number of bars back to the highest `src` of the last `length` bars (0 is the current "
             "bar, -3 three bars ago); ties go to the oldest bar.",
         .warmup = "None for the first `length` - 1 bars",
-        .na =
-            "NaN values in the window are skipped; a NaN current value gives 0; a length of 0 or below compares "
-            "with the previous bar only",
-        .missing =
-            "a NaN value is skipped while it is in the window (`length` bars), so the offset points past it; a "
-            "NaN current value gives 0",
+        .na = scan_offset_na,
+        .missing = scan_offset_missing,
     };
     using Script::Script;
 
@@ -240,7 +246,7 @@ struct Incr_fn_highestbars_054f68 : rt::Script<> {
 struct Incr_fn_lowestbars_52a2e9 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lowestbars_52a2e9";
     static constexpr std::array params{
-        rt::series_input("_6668_src", "the values searched"),
+        rt::series_input("_6668_src", searched_meaning),
         rt::int_option("_6669_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"offset"};
@@ -249,12 +255,8 @@ struct Incr_fn_lowestbars_52a2e9 : rt::Script<> {
             "Minus the number of bars back to the lowest `src` of the last `length` bars (0 is the current "
             "bar); ties go to the oldest bar.",
         .warmup = "None for the first `length` - 1 bars",
-        .na =
-            "NaN values in the window are skipped; a NaN current value gives 0; a length of 0 or below compares "
-            "with the previous bar only",
-        .missing =
-            "a NaN value is skipped while it is in the window (`length` bars), so the offset points past it; a "
-            "NaN current value gives 0",
+        .na = scan_offset_na,
+        .missing = scan_offset_missing,
     };
     using Script::Script;
 
@@ -282,22 +284,26 @@ inline double lowest_value(ExtremumState& state, const rt::FloatSeries& x, rt::O
     return extremum_value(x, Incr_fn_lowestbars_52a2e9::step(state, x, length));
 }
 
+// The NaN rules of highest and lowest.
+inline constexpr const char* scan_value_na =
+    "NaN values in the window are skipped; NaN whenever the current value is NaN";
+inline constexpr const char* scan_value_missing =
+    "NaN on the NaN bar; for the next `length` - 1 bars the window skips it and gives the extreme of the valid values";
+
 // highest: src at the highestbars offset; NaN during the
 // warm-up and whenever the current value is NaN.
 struct Incr_fn_highest_7a8c77 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_highest_7a8c77";
     static constexpr std::array params{
-        rt::series_input("_6671_src", "the values searched"),
+        rt::series_input("_6671_src", searched_meaning),
         rt::int_option("_6672_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
         .computes = "The highest `src` of the last `length` bars.",
         .warmup = "NaN for the first `length` - 1 bars",
-        .na = "NaN values in the window are skipped; NaN whenever the current value is NaN",
-        .missing =
-            "NaN on the NaN bar; for the next `length` - 1 bars the window skips it and gives the extreme of "
-            "the valid values",
+        .na = scan_value_na,
+        .missing = scan_value_missing,
     };
     using Script::Script;
 
@@ -316,17 +322,15 @@ struct Incr_fn_highest_7a8c77 : rt::Script<> {
 struct Incr_fn_lowest_fb69c1 : rt::Script<> {
     static constexpr const char* name = "Incr_fn_lowest_fb69c1";
     static constexpr std::array params{
-        rt::series_input("_6674_src", "the values searched"),
+        rt::series_input("_6674_src", searched_meaning),
         rt::int_option("_6675_length", 14, rt::length_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
         .computes = "The lowest `src` of the last `length` bars.",
         .warmup = "NaN for the first `length` - 1 bars",
-        .na = "NaN values in the window are skipped; NaN whenever the current value is NaN",
-        .missing =
-            "NaN on the NaN bar; for the next `length` - 1 bars the window skips it and gives the extreme of "
-            "the valid values",
+        .na = scan_value_na,
+        .missing = scan_value_missing,
     };
     using Script::Script;
 

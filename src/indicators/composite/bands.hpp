@@ -40,12 +40,21 @@ template <class Bands>
 struct BollingerState : rt::Script<> {
     using Script::Script;
 
-    BollingerFrame frame(const rt::BarRef& bar, double src_value, rt::OptInt n, double m) {
+    // What the three classes share of their declarations: the band
+    // multiplier's meaning, and what a NaN input does (the deviation's rule).
+    static constexpr const char* mult_meaning = "standard deviations between the basis and a band";
+    static constexpr const char* deviation_missing =
+        "NaN while the NaN is among the last `length` inputs (the deviation's rule): on the NaN bar and the "
+        "`length` - 1 after it; then as without the gap";
+
+    // The evaluation of each class: the frame of the bar, and the class's
+    // result of it.
+    auto eval(const rt::BarRef& bar, double src_value, rt::OptInt n, double m) {
         src.push(src_value);
         sc.advance_bar(bar);
         const double b = basis.sma(src, n);
         const double s = Incr_fn_stdev_f596bf::step(deviation_mean, src, n, rt::Bool3::True);
-        return BollingerFrame{b, m * s};
+        return Bands::result(BollingerFrame{b, m * s}, src_value);
     }
 
     // The block: the basis and the deviation's mean of all its bars first,
@@ -78,7 +87,7 @@ struct Incr_fn_bollinger_bands_32acba : BollingerState<Incr_fn_bollinger_bands_3
     static constexpr std::array params{
         rt::series_input("_6748_src", rt::source_meaning),
         rt::int_option("_6749_length", 20, rt::length_meaning),
-        rt::float_option("_6750_mult", 2.0, "standard deviations between the basis and a band"),
+        rt::float_option("_6750_mult", 2.0, mult_meaning),
     };
     static constexpr std::array results{"upper", "lower"};
     static constexpr rt::About about{
@@ -87,15 +96,10 @@ struct Incr_fn_bollinger_bands_32acba : BollingerState<Incr_fn_bollinger_bands_3
             "SMA class's value).",
         .warmup = "first values on bar `length`",
         .na = "both NaN while the basis or the deviation is NaN",
-        .missing =
-            "NaN while the NaN is among the last `length` inputs (the deviation's rule): on the NaN bar and "
-            "the `length` - 1 after it; then as without the gap",
+        .missing = deviation_missing,
     };
     using BollingerState::BollingerState;
 
-    std::tuple<double, double> eval(const rt::BarRef& bar, double src_value, rt::OptInt length, double mult) {
-        return result(frame(bar, src_value, length, mult), src_value);
-    }
     static std::tuple<double, double> result(const BollingerFrame& f, double /*src*/) {
         if (std::isnan(f.basis) || std::isnan(f.half_width)) return {rt::na_float, rt::na_float};
         return {f.upper(), f.lower()};
@@ -109,22 +113,17 @@ struct Incr_fn_bollinger_bands_width_8baf21 : BollingerState<Incr_fn_bollinger_b
     static constexpr std::array params{
         rt::series_input("_6739_src", rt::source_meaning),
         rt::int_option("_6740_length", 20, rt::length_meaning),
-        rt::float_option("_6741_mult", 2.0, "standard deviations between the basis and a band"),
+        rt::float_option("_6741_mult", 2.0, mult_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
         .computes = "`100 * (upper - lower) / basis`, in percent of the basis `sma(src, length)`.",
         .warmup = "first value on bar `length`",
         .na = "no zero test on the basis",
-        .missing =
-            "NaN while the NaN is among the last `length` inputs (the deviation's rule): on the NaN bar and "
-            "the `length` - 1 after it; then as without the gap",
+        .missing = deviation_missing,
     };
     using BollingerState::BollingerState;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::OptInt length, double mult) {
-        return result(frame(bar, src_value, length, mult), src_value);
-    }
     static double result(const BollingerFrame& f, double /*src*/) {
         return 100.0 * ((f.upper() - f.lower()) / f.basis);
     }
@@ -137,22 +136,17 @@ struct Incr_fn_bollinger_bands_pct_b_6fc98c : BollingerState<Incr_fn_bollinger_b
     static constexpr std::array params{
         rt::series_input("_6730_src", rt::source_meaning),
         rt::int_option("_6731_length", 20, rt::length_meaning),
-        rt::float_option("_6732_mult", 2.0, "standard deviations between the basis and a band"),
+        rt::float_option("_6732_mult", 2.0, mult_meaning),
     };
     static constexpr std::array results{"value"};
     static constexpr rt::About about{
         .computes = "`(src - lower) / (upper - lower)` of the Bollinger bands.",
         .warmup = "first value on bar `length`",
         .na = "coinciding bands give an infinity or NaN",
-        .missing =
-            "NaN while the NaN is among the last `length` inputs (the deviation's rule): on the NaN bar and "
-            "the `length` - 1 after it; then as without the gap",
+        .missing = deviation_missing,
     };
     using BollingerState::BollingerState;
 
-    double eval(const rt::BarRef& bar, double src_value, rt::OptInt length, double mult) {
-        return result(frame(bar, src_value, length, mult), src_value);
-    }
     static double result(const BollingerFrame& f, double src) {
         const double lower = f.lower();
         return (src - lower) / (f.upper() - lower);

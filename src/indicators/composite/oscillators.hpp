@@ -33,6 +33,12 @@ inline EmaPair ema_pair(EmaState& first, rt::OptInt first_length, EmaState& seco
 
 }  // namespace detail
 
+// What a NaN input does to the differences of two EMAs (macd and the two
+// price oscillators).
+inline constexpr const char* two_ema_missing =
+    "NaN on the NaN bar; both EMAs restart from their seeds on the next bar (the EMA's rule), so the values after a "
+    "gap are off by an amount that shrinks as the slow EMA's does";
+
 // macd = ema(src, short) − ema(src, long) (the line only,
 // no signal or histogram); first value once both averages are seeded
 // (evaluation long); NaN while either average is NaN.
@@ -50,9 +56,7 @@ struct Incr_fn_macd_4ec95a : rt::Script<> {
             "class over the collected line.",
         .warmup = "first value on bar `long_length`",
         .na = "NaN while either average is NaN",
-        .missing =
-            "NaN on the NaN bar; both EMAs restart from their seeds on the next bar (the EMA's rule), so the "
-            "values after a gap are off by an amount that shrinks as the slow EMA's does",
+        .missing = two_ema_missing,
     };
     using Script::Script;
 
@@ -83,9 +87,7 @@ struct Incr_fn_price_oscillator_ee457b : rt::Script<> {
         .computes = "`100 * (ema(src, short_length) - ema(src, long_length)) / ema(src, long_length)`.",
         .warmup = "first value on bar `long_length`",
         .na = "NaN while either average is NaN; a long average of 0 gives an infinity",
-        .missing =
-            "NaN on the NaN bar; both EMAs restart from their seeds on the next bar (the EMA's rule), so the "
-            "values after a gap are off by an amount that shrinks as the slow EMA's does",
+        .missing = two_ema_missing,
     };
     using Script::Script;
 
@@ -129,9 +131,7 @@ struct Incr_fn_absolute_price_oscillator_63159c : rt::Script<> {
         .computes = "`ema(src, shorter) - ema(src, longer)` of the two lengths, whichever order they are given in.",
         .warmup = "first value on bar max(lengths)",
         .na = "NaN while either average is NaN",
-        .missing =
-            "NaN on the NaN bar; both EMAs restart from their seeds on the next bar (the EMA's rule), so the "
-            "values after a gap are off by an amount that shrinks as the slow EMA's does",
+        .missing = two_ema_missing,
     };
     using Script::Script;
 
