@@ -8,8 +8,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/memory.hpp"
-
 namespace vuzad::py {
 
 std::uint64_t Convert<std::uint64_t>::from(PyObject* o) {
@@ -175,18 +173,7 @@ void NativeBuffer<T>::copy(std::size_t from, std::span<T> out) const {
 
 template <class T>
 std::vector<T> NativeBuffer<T>::to_vector() const {
-    // Filled through a part that stays in cache, so that the vector's pages
-    // are first touched after their advice, and written once.
-    std::vector<T> out;
-    out.reserve(size_);
-    advise_huge_pages(out.data(), size_ * sizeof(T));
-    std::array<T, buffer_part> part;
-    for_each_part(size_, [&](std::size_t from, std::size_t n) {
-        const std::span<T> chunk(part.data(), n);
-        copy(from, chunk);
-        out.insert(out.end(), chunk.begin(), chunk.end());
-    });
-    return out;
+    return all_parts<T>(*this);
 }
 
 template class NativeBuffer<double>;

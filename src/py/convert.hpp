@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/instant.hpp"
+#include "core/memory.hpp"
 #include "core/text.hpp"
 #include "py/error.hpp"
 
@@ -191,6 +192,25 @@ inline constexpr std::size_t buffer_part = 4096;
 template <class F>
 void for_each_part(std::size_t size, F&& f) {
     for (std::size_t from = 0; from < size; from += buffer_part) f(from, std::min(buffer_part, size - from));
+}
+
+// All the elements of a column read a part at a time (`source.size()` and
+// `source.copy(from, span)`): the vector is reserved, advised onto huge
+// pages, then filled through a part that stays in cache, so that its pages
+// are first touched after their advice, and written once.
+template <class T, class Source>
+std::vector<T> all_parts(const Source& source) {
+    const std::size_t size = source.size();
+    std::vector<T> out;
+    out.reserve(size);
+    advise_huge_pages(out.data(), size * sizeof(T));
+    std::vector<T> part(std::min(buffer_part, size));
+    for_each_part(size, [&](std::size_t from, std::size_t n) {
+        const std::span<T> chunk(part.data(), n);
+        source.copy(from, chunk);
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    });
+    return out;
 }
 
 // A buffer of native elements of type T (64-bit: float64 or int64),

@@ -3,7 +3,6 @@
 // C API. And the time columns of a data frame.
 #include "py/convert_time.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -11,7 +10,6 @@
 #include <string_view>
 
 #include "core/fault.hpp"
-#include "core/memory.hpp"
 
 namespace vuzad::py {
 
@@ -282,18 +280,7 @@ void UtcCounts::copy(std::size_t from, std::span<std::optional<Instant>> out) co
     });
 }
 
-std::vector<std::optional<Instant>> UtcCounts::to_vector() const {
-    std::vector<std::optional<Instant>> out;
-    out.reserve(size());
-    advise_huge_pages(out.data(), size() * sizeof(out[0]));
-    std::vector<std::optional<Instant>> part(std::min(buffer_part, size()));
-    for_each_part(size(), [&](std::size_t from, std::size_t n) {
-        const std::span<std::optional<Instant>> chunk(part.data(), n);
-        copy(from, chunk);
-        out.insert(out.end(), chunk.begin(), chunk.end());
-    });
-    return out;
-}
+std::vector<std::optional<Instant>> UtcCounts::to_vector() const { return all_parts<std::optional<Instant>>(*this); }
 
 std::vector<std::optional<Instant>> time_elements(PyObject* o) {
     return sequence_to_vector<std::optional<Instant>>(o, ColumnTime{});
