@@ -30,16 +30,13 @@ import struct
 import subprocess
 import sys
 
+from make_reference import parse_signature
+
 LENGTHS = (1, 2, 3, 5, 14, 50, 200, "n", "n+1", 0, -1, None)
 FLOATS = (0.5, 2.0, -1.0, 0.0, math.nan)
 
 
 # ---- the child: one build ----
-
-
-def params_of(text_signature):
-    items = [p.strip() for p in text_signature[1:-1].split(",")][1:]
-    return [tuple(p.split("=")) for p in items]
 
 
 def kinds_of(cls, vz, store):
@@ -52,8 +49,8 @@ def kinds_of(cls, vz, store):
             return True
         return False
 
-    nexts = params_of(cls.next.__text_signature__)
-    collects = dict(params_of(cls.collect.__text_signature__))
+    nexts = parse_signature(cls.next.__text_signature__)
+    collects = dict(parse_signature(cls.collect.__text_signature__))
     kinds = {}
     for keyword, shown in nexts:
         pair = (shown, collects[keyword])
