@@ -46,6 +46,14 @@ def same(a, b):
     return a == b
 
 
+def assert_same(actual, expected):
+    """Asserts that a caller cannot tell the results apart (`same`), evaluation
+    by evaluation, naming the first that differs."""
+    assert len(actual) == len(expected), f"{len(actual)} results, {len(expected)} expected"
+    for i, (a, b) in enumerate(zip(actual, expected)):
+        assert same(a, b), f"evaluation {i}: {a!r} != {b!r}"
+
+
 def _matches(a, b, rel, abs_):
     if isinstance(b, tuple):
         return isinstance(a, tuple) and len(a) == len(b) and all(_matches(x, y, rel, abs_) for x, y in zip(a, b))

@@ -12,7 +12,7 @@ import pytest
 
 import _lib
 import vuzad_core as vc
-from conftest import assert_matches_reference, assert_values, collect_rows, same
+from conftest import assert_matches_reference, assert_same, assert_values, collect_rows, same
 from references import WALK, div, isnan, rsi
 from test_bands import ref_chande, ref_chop
 from test_range_rsi import CLOSE, HIGH, LOW, SRC, aroon_reference, stoch_rsi_reference, streaks, williams_reference
@@ -151,12 +151,6 @@ def reference(name, history, lengths):
 def next_one(name, ind, bar, n):
     src = SRC_KEYWORDS.get(name)
     return ind.next(**({src: bar[2]} if src else {}), **{SCANNED[name][1]: n})
-
-
-def assert_same(actual, expected):
-    assert len(actual) == len(expected)
-    for i, (a, b) in enumerate(zip(actual, expected)):
-        assert same(a, b), f"evaluation {i}: {a!r} != {b!r}"
 
 
 LENGTHS = [1, 2, 31, 32, 33, 50, COUNT - 1, COUNT, COUNT + 1, 0, -1, None]

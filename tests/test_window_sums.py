@@ -8,7 +8,7 @@ import random
 import pytest
 
 import _lib
-from conftest import assert_matches_reference, same
+from conftest import assert_matches_reference, assert_same
 from references import random_walk, stdev, wma
 from test_bands import ref_bands, ref_pct_b, ref_rvi, ref_width
 from test_momentum import coppock_reference
@@ -76,12 +76,6 @@ def next_loop(cls, src, length, options):
     while ctx.next() is not None:
         out.append(ind.next(src[ctx.bar_index], length, *options))
     return out
-
-
-def assert_same(actual, expected):
-    assert len(actual) == len(expected)
-    for i, (a, b) in enumerate(zip(actual, expected)):
-        assert same(a, b), f"bar {i}: {a!r} != {b!r}"
 
 
 @pytest.mark.parametrize("length", [1, 2, 14, BLOCK - 1, BLOCK, BLOCK + 1, COUNT, COUNT + 1, 0, -1, None])
