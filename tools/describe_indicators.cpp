@@ -5,7 +5,6 @@
 // renders the `_lib` stub and the README's indicator reference from it. The
 // program reads the sections themselves, so it includes no Python header.
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/utils.hpp"
 #include "lib/lib_classes.hpp"
 #include "runtime/params.hpp"
 
@@ -37,16 +37,6 @@ std::string quoted(const char* text) {
         }
     }
     return out + "\"";
-}
-
-// A float as Python writes it: the shortest digits that read back the same,
-// always with a fraction or an exponent, so that JSON keeps it a float.
-std::string float_text(double v) {
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    std::string out(buffer, end);
-    if (out.find_first_of(".en") == std::string::npos) out += ".0";
-    return out;
 }
 
 const char* kind_name(rt::ParamKind kind) {
@@ -73,7 +63,9 @@ std::string default_text(const rt::ParamDecl& p) {
         case rt::ParamKind::Int:
             return std::to_string(p.int_default);
         case rt::ParamKind::Float:
-            return float_text(p.float_default);
+            // The shortest digits that read back the same, always with a
+            // fraction or an exponent, so that JSON keeps it a float.
+            return float_debug_text(p.float_default);
         case rt::ParamKind::Bool:
             return p.bool_default ? "true" : "false";
         default:
